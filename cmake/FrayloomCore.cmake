@@ -1,0 +1,60 @@
+# frayloom_core: every line of our code plus JUCE's modules, compiled once.
+# Tests, benchmarks, tools and the plug-in formats all link this one library.
+
+file(GLOB_RECURSE FRAYLOOM_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/*.cpp")
+
+add_library(frayloom_core STATIC ${FRAYLOOM_SOURCES})
+
+# JUCE modules are linked privately so their sources compile into this library only;
+# their include paths and definitions are re-exported below.
+target_link_libraries(frayloom_core
+  PRIVATE
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_formats
+    juce::juce_audio_devices
+    juce::juce_audio_basics
+    juce::juce_gui_extra
+    juce::juce_gui_basics
+    juce::juce_graphics
+    juce::juce_data_structures
+    juce::juce_events
+    juce::juce_core
+  PUBLIC
+    juce::juce_recommended_config_flags)
+
+target_compile_definitions(frayloom_core
+  PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+  INTERFACE
+    $<TARGET_PROPERTY:frayloom_core,COMPILE_DEFINITIONS>)
+
+target_include_directories(frayloom_core
+  PUBLIC
+    "${CMAKE_SOURCE_DIR}/src"
+  INTERFACE
+    $<TARGET_PROPERTY:frayloom_core,INCLUDE_DIRECTORIES>)
+
+# JUCE's headers are system headers to us: GCC 12 finds dangling-pointer warnings in
+# them, and those are not ours to fix. Our own code stays at -Wall -Wextra.
+get_target_property(FRAYLOOM_JUCE_MODULES juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+target_include_directories(frayloom_core SYSTEM PUBLIC "${FRAYLOOM_JUCE_MODULES}")
+
+set(FRAYLOOM_WARNINGS -Wall -Wextra)
+set_source_files_properties(${FRAYLOOM_SOURCES} PROPERTIES COMPILE_OPTIONS "${FRAYLOOM_WARNINGS}")
+
+# Shared warning set for tests, benchmarks and tools.
+add_library(frayloom_warnings INTERFACE)
+target_compile_options(frayloom_warnings INTERFACE ${FRAYLOOM_WARNINGS})
