@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "model/Catalogue.h"
@@ -61,14 +62,14 @@ nib::Cell expectedCell (const ExpectedCell& e)
 
 std::string describe (const nib::Cell& c)
 {
-    std::string s = "type " + std::to_string (c.type) + " chance " + std::to_string (c.chance) + " cond "
-                  + std::to_string (c.cond) + " values";
+    std::ostringstream s;
+    s << "type " << int (c.type) << " chance " << int (c.chance) << " cond " << int (c.cond) << " values";
     for (auto v : c.value)
-        s += " " + std::to_string (v);
-    s += " mods";
+        s << ' ' << v;
+    s << " mods";
     for (size_t k = 0; k < 6; ++k)
-        s += " " + std::to_string (c.modSource[k]) + "/" + std::to_string (c.modDepth[k]);
-    return s;
+        s << ' ' << int (c.modSource[k]) << '/' << c.modDepth[k];
+    return s.str();
 }
 
 bool isTie (const nib::Cell& c) { return c.type == nib::kTie; }
@@ -146,7 +147,7 @@ TEST (Dice, TrackTracesMatchHandReplays)
 
     for (const auto& t : traces)
     {
-        SCOPED_TRACE ("seed " + std::to_string (t.seed) + " strength " + std::to_string (t.strength));
+        SCOPED_TRACE (testing::Message() << "seed " << t.seed << " strength " << t.strength);
 
         nib::SlicePattern p;
         p.steps = t.steps;
@@ -254,8 +255,8 @@ TEST (Dice, TrackRollInvariantsPerStrength)
                 for (int s = 0; s < 32; ++s)
                 {
                     const auto& c = cells[(size_t) s];
-                    SCOPED_TRACE ("strength " + std::to_string (strength) + " track " + std::to_string (track)
-                                  + " seed " + std::to_string (seed) + " step " + std::to_string (s));
+                    SCOPED_TRACE (testing::Message() << "strength " << strength << " track " << track
+                                  << " seed " << seed << " step " << s);
 
                     if (s >= p.steps)
                     {
@@ -295,14 +296,25 @@ TEST (Dice, TrackRollInvariantsPerStrength)
                         for (size_t k = 0; k < 5 && fits; ++k)
                             fits = nib::isStepped (info.param[k].fmt) ? e.value[k] == c.value[k]
                                                                       : std::abs (e.value[k] - c.value[k]) <= jitter[strength] + 1e-6;
-                        if (fits && (strength == 2 || (e.modSource == c.modSource && e.modDepth == c.modDepth)))
+                        // Wild may add one source from "Up" to "Random x4" with a depth within 0.4.
+                        int added = 0;
+                        for (size_t k = 0; k < 6 && fits; ++k)
+                            if (c.modSource[k] != e.modSource[k] || c.modDepth[k] != e.modDepth[k])
+                                fits = strength == 2 && k < 5 && ++added == 1 && c.modSource[k] >= 1
+                                    && c.modSource[k] <= 21 && std::abs (c.modDepth[k]) <= 0.4f;
+                        if (fits)
+                        {
                             source = &e;
+                            diceMods += added;
+                        }
                     }
                     ASSERT_NE (source, nullptr) << describe (c);
                     userTaken += c.cond == 5;
 
                     if (strength == 0)
+                    {
                         ASSERT_EQ (c.chance, source->chance);
+                    }
                     else if (c.chance != source->chance)
                     {
                         ++diceChances;
@@ -311,15 +323,6 @@ TEST (Dice, TrackRollInvariantsPerStrength)
                     }
 
                     ASSERT_EQ (c.modSource[5], 0);  // the mix never gets a source
-                    if (strength == 2)
-                        for (size_t k = 0; k < 5; ++k)
-                            if (c.modSource[k] != source->modSource[k] || c.modDepth[k] != source->modDepth[k])
-                            {
-                                ++diceMods;
-                                ASSERT_GE (c.modSource[k], 1);
-                                ASSERT_LE (c.modSource[k], 21);
-                                ASSERT_LE (std::abs (c.modDepth[k]), 0.4f);
-                            }
                 }
             }
 
@@ -405,13 +408,16 @@ TEST (Dice, LaneBlockTracesMatchHandReplays)
         { 3u, 0, 2, 16, 0, true, true, 0x4B410576u, 0x0000FFEFu, 0x00002221u },
         // Gentle on SPACE (weight 0.6), 32 steps, blocks only.
         { 1u, 15, 0, 32, 0, true, false, 0xC9C495B1u, 0x3C0003CFu, 0x04000041u },
+        // The same generator on RING (weight 1) and RESO (weight 0.6), Medium, blocks only.
+        { 2u, 11, 1, 16, 0, true, false, 0xE8358359u, 0x0000CFFFu, 0x00004041u },
+        { 2u, 12, 1, 16, 0, true, false, 0x30D07323u, 0x00000FFFu, 0x00000041u },
         // Wild on SCRATCH with its own length 5: blocks 0..1 and 3..4 (cut), nothing at or beyond step 5.
         { 1u, 3, 2, 16, 5, true, false, 0x8EF917D1u, 0x0000001Bu, 0x00000009u },
     };
 
     for (const auto& t : traces)
     {
-        SCOPED_TRACE ("seed " + std::to_string (t.seed) + " lane " + std::to_string (t.lane));
+        SCOPED_TRACE (testing::Message() << "seed " << t.seed << " lane " << t.lane);
         nib::PaintPattern p;
         nib::resetPattern (p);
         p.steps = t.patternSteps;
@@ -428,7 +434,9 @@ TEST (Dice, LaneBlockTracesMatchHandReplays)
         EXPECT_EQ (lane.on, t.on);
         EXPECT_EQ (lane.start, t.start);
         if (! t.values)
+        {
             EXPECT_EQ (lane.value, valuesBefore);
+        }
     }
 }
 
@@ -460,7 +468,7 @@ TEST (Dice, LaneValueTracesMatchHandReplays)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("seed " + std::to_string (c.seed));
+        SCOPED_TRACE (testing::Message() << "seed " << c.seed);
         nib::PaintPattern p;
         nib::resetPattern (p);
         auto& lane = p.lane[0];
@@ -492,8 +500,8 @@ TEST (Dice, LaneRollInvariantsPerStrength)
         for (int laneIndex = 0; laneIndex < 16; ++laneIndex)
             for (uint32_t seed = 1; seed <= 40; ++seed)
             {
-                SCOPED_TRACE ("strength " + std::to_string (strength) + " lane " + std::to_string (laneIndex)
-                              + " seed " + std::to_string (seed));
+                SCOPED_TRACE (testing::Message() << "strength " << strength << " lane " << laneIndex
+                              << " seed " << seed);
                 nib::PaintPattern p;
                 nib::resetPattern (p);
                 p.steps = 1 + (int) (seed * 5 % 32);
@@ -507,7 +515,10 @@ TEST (Dice, LaneRollInvariantsPerStrength)
                 nib::randomiseLane (p, laneIndex, strength, rng, true, true);
 
                 // Blocks: inside the length; even starts and even lengths below Wild; 1..4 steps at Wild.
-                ASSERT_EQ (lane.on >> end, 0u) << "painted beyond the end " << end;
+                if (end < 32)
+                {
+                    ASSERT_EQ (lane.on >> end, 0u) << "painted beyond the end " << end;
+                }
                 ASSERT_EQ (lane.start & ~lane.on, 0u);
                 for (auto [first, length] : blocksOf (lane))
                 {

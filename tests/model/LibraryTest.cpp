@@ -226,8 +226,10 @@ TEST (Library, CellPresetsStoreTheirRealValues)
         else
             EXPECT_NEAR (real, c.real, std::abs (c.real) * c.tolerance + 1e-9) << c.name << " slot " << c.slot;
         if (nib::isStepped (fmt))
+        {
             EXPECT_EQ (p.cell.value[(size_t) c.slot], nib::binCentre (fmt, nib::binIndex (fmt, p.cell.value[(size_t) c.slot])))
                 << c.name << " stores a bin centre";
+        }
     }
 }
 
