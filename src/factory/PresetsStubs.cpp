@@ -1,11 +1,5 @@
 #include "factory/Builders.h"
 namespace nib::factory {
-void buildVowelChoir (FactoryPreset&) {}
-void buildOctaveElevator (FactoryPreset&) {}
-void buildResonantGuests (FactoryPreset&) {}
-void buildPhaseGarden (FactoryPreset&) {}
-void buildBackwardsGlance (FactoryPreset&) {}
-void buildTalkingSteps (FactoryPreset&) {}
 void buildEightBarLift (FactoryPreset&) {}
 void buildLastBarPanic (FactoryPreset&) {}
 void buildPullThePlug (FactoryPreset&) {}
