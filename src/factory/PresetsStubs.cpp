@@ -1,12 +1,5 @@
 #include "factory/Builders.h"
 namespace nib::factory {
-void buildEightBarLift (FactoryPreset&) {}
-void buildLastBarPanic (FactoryPreset&) {}
-void buildPullThePlug (FactoryPreset&) {}
-void buildWashedAway (FactoryPreset&) {}
-void buildWornCassette (FactoryPreset&) {}
-void buildBitStaircase (FactoryPreset&) {}
-void buildKitchenRadio (FactoryPreset&) {}
 void buildBuzzCuts (FactoryPreset&) {}
 void buildGrainWeather (FactoryPreset&) {}
 void buildScratchPad (FactoryPreset&) {}
