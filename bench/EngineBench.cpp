@@ -1,11 +1,12 @@
 // The whole engine on stereo noise at 48 kHz in 64-sample blocks, the way a host drives it.
-// "realtime" is the share of real time the processing takes (0.01 = 1 % of one core).
+// "realtime%" is the share of real time the processing takes, in per cent of one core.
 
 #include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,7 @@ void runEngine (benchmark::State& state, const nib::EngineParams& params, bool h
     t.hasPpq = true;
     t.playing = hostPlaying;
 
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         for (int pos = 0; pos + kBlock <= total; pos += kBlock)
@@ -57,8 +59,8 @@ void runEngine (benchmark::State& state, const nib::EngineParams& params, bool h
         }
         benchmark::ClobberMemory();
     }
-    state.counters["realtime"] = benchmark::Counter ((double) kSeconds * (double) state.iterations(),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    state.counters["realtime%"] = 100.0 * elapsed.count() / ((double) kSeconds * (double) state.iterations());
 }
 
 void EngineDefaults (benchmark::State& state)

@@ -32,6 +32,8 @@ bool anyNonFinite (const float* x, int n) noexcept
 
 double finiteOr (double x, double fallback) noexcept { return std::isfinite (x) ? x : fallback; }
 
+double dbToGain (double db) noexcept { return db == 0.0 ? 1.0 : std::pow (10.0, db / 20.0); }
+
 // A gain smoother over both channels; skipped while it sits at unity.
 void applyGain (Smoother& gain, float* left, float* right, int n) noexcept
 {
@@ -123,8 +125,8 @@ void Engine::setParams (const EngineParams& p) noexcept
 {
     params = p;
 
-    inGainSm.target = std::pow (10.0, finiteOr (p.inGain, 0.0) / 20.0);
-    outGainSm.target = std::pow (10.0, finiteOr (p.outGain, 0.0) / 20.0);
+    inGainSm.target = dbToGain (finiteOr (p.inGain, 0.0));
+    outGainSm.target = dbToGain (finiteOr (p.outGain, 0.0));
     mixSm.target = std::clamp (finiteOr (p.mix, 1.0), 0.0, 1.0);
     if (firstBlock)
     {

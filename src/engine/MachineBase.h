@@ -98,9 +98,15 @@ struct MixLaw
     {
         if (mix.value == 1.0 && mix.target == 1.0)
         {
+            // Only activity moves. When it already sits where every sample pushes it, nothing changes:
+            // one vectorisable pass decides that, the per-sample walk runs only in between.
+            int differing = 0;
+            for (int i = 0; i < n; ++i)
+                differing += (wetL[i] != dryL[i]) | (wetR[i] != dryR[i]);  // != is true for NaN
+            if ((differing == n && activity == 1.0) || (differing == 0 && activity == 0.0))
+                return;
             for (int i = 0; i < n; ++i)
             {
-                // != is true for NaN: a NaN counts as a difference.
                 const bool differs = wetL[i] != dryL[i] || wetR[i] != dryR[i];
                 activity = differs ? std::min (activity + rise, 1.0) : std::max (activity - fall, 0.0);
             }
