@@ -376,9 +376,12 @@ TEST_P (EachFormat, StateRestoresByteIdenticalIntoAnotherInstance)
     TestPlayHead head;
     const auto out = render (*b, in, head);
     const double gain = std::pow (10.0, -3.5 / 20.0);
+    // Routing "Parallel": the muting SLICE and the idle PAINT play the same input and their outputs
+    // are averaged, so the muted step keeps half the level.
     if (built().shape)
     {
-        EXPECT_LT (rms (out, 0, kMuteStep * step + kEdge, (kMuteStep + 1) * step - kEdge), 1e-3);
+        const int from = kMuteStep * step + kEdge, to = (kMuteStep + 1) * step - kEdge;
+        EXPECT_NEAR (rms (out, 0, from, to) / rms (in, 0, from, to), 0.5 * gain, 0.01);
     }
     EXPECT_NEAR (rms (out, 0, kEdge, step - kEdge) / rms (in, 0, kEdge, step - kEdge), gain, 0.01);
 }
