@@ -6,6 +6,13 @@ file(GLOB_RECURSE FRAYLOOM_SOURCES CONFIGURE_DEPENDS
 
 add_library(frayloom_core STATIC ${FRAYLOOM_SOURCES})
 
+# The plug-in binaries export only their entry points: two plug-ins built on different
+# JUCE versions must never bind to each other's symbols inside one host.
+set_target_properties(frayloom_core PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  C_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
 # JUCE modules are linked privately so their sources compile into this library only;
 # their include paths and definitions are re-exported below.
 target_link_libraries(frayloom_core
@@ -23,6 +30,11 @@ target_link_libraries(frayloom_core
     juce::juce_core
   PUBLIC
     juce::juce_recommended_config_flags)
+
+# Debian's JUCE decodes images with the system libpng and libjpeg.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+  target_link_libraries(frayloom_core PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 
 target_compile_definitions(frayloom_core
   PUBLIC

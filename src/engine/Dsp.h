@@ -1,0 +1,246 @@
+#pragma once
+
+// Small signal-processing building blocks shared by the engine, the machines and every effect unit.
+// All of them are plain records or pure functions: nothing allocates after prepare, nothing locks.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace nib
+{
+
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kTwoPi = 6.283185307179586;
+
+// One-pole smoother. coef is the per-step share of the remaining distance (1 = follow at once).
+struct Smoother
+{
+    double value = 0.0;   // current smoothed value
+    double target = 0.0;  // value it moves toward
+    double coef = 1.0;    // 0..1
+
+    // Coefficient for a time constant of `seconds` at `ratePerSecond` steps per second.
+    static double coefFor (double seconds, double ratePerSecond) noexcept
+    {
+        const double steps = seconds * ratePerSecond;
+        return steps > 0.0 ? 1.0 - std::exp (-1.0 / steps) : 1.0;
+    }
+
+    void setTime (double seconds, double ratePerSecond) noexcept { coef = coefFor (seconds, ratePerSecond); }
+    void jumpTo (double v) noexcept { value = target = v; }
+    bool settled() const noexcept { return value == target; }
+
+    double step() noexcept
+    {
+        const double d = target - value;
+        if (std::abs (d) < 1e-7)
+            value = target;
+        else
+            value += d * coef;
+        return value;
+    }
+};
+
+// Rational tanh: exact +-1 beyond |x| = 5, never outside -1..1.
+inline double fastTanh (double x) noexcept
+{
+    const double x2 = x * x;
+    if (x2 > 25.0)
+        return x < 0.0 ? -1.0 : 1.0;
+    const double num = x * (135135.0 + x2 * (17325.0 + x2 * (378.0 + x2)));
+    const double den = 135135.0 + x2 * (62370.0 + x2 * (3150.0 + 28.0 * x2));
+    const double y = num / den;
+    return y < -1.0 ? -1.0 : (y > 1.0 ? 1.0 : y);
+}
+
+// sin(2 pi p) for a phase p in cycles; any p, wrapped into one cycle first.
+inline double fastSin (double p) noexcept
+{
+    double x = (p - std::floor (p)) - 0.5;  // -0.5..0.5
+    if (x > 0.25)
+        x = 0.5 - x;
+    else if (x < -0.25)
+        x = -0.5 - x;
+    const double y = -kTwoPi * x;
+    const double y2 = y * y;
+    // Odd Taylor terms up to y^13, Horner form.
+    constexpr double c3 = -1.0 / 6.0;
+    constexpr double c5 = 1.0 / 120.0;
+    constexpr double c7 = -1.0 / 5040.0;
+    constexpr double c9 = 1.0 / 362880.0;
+    constexpr double c11 = -1.0 / 39916800.0;
+    constexpr double c13 = 1.0 / 6227020800.0;
+    return y * (1.0 + y2 * (c3 + y2 * (c5 + y2 * (c7 + y2 * (c9 + y2 * (c11 + y2 * c13))))));
+}
+
+// Mono ring of floats with a power-of-two size. writeIndex counts every sample ever written.
+struct DelayLine
+{
+    std::vector<float> buffer;  // empty until prepared
+    uint32_t mask = 63;         // frames - 1
+    uint64_t writeIndex = 0;
+
+    // Room for `seconds` at `sampleRate` plus 8 frames of interpolation margin, at least 64 frames.
+    // Allocates: call while audio is stopped.
+    void prepare (double seconds, double sampleRate);
+    // Clears the samples and the write count, keeps the size.
+    void clear() noexcept;
+
+    uint32_t frames() const noexcept { return mask + 1; }
+    bool prepared() const noexcept { return ! buffer.empty(); }
+
+    void write (float x) noexcept
+    {
+        if (buffer.empty()) [[unlikely]]
+            return;
+        buffer[static_cast<size_t> (writeIndex & mask)] = x;
+        ++writeIndex;
+    }
+
+    // The sample written at write position `position` (0 = the first sample ever written).
+    float at (uint64_t position) const noexcept
+    {
+        return buffer.empty() ? 0.0f : buffer[static_cast<size_t> (position & mask)];
+    }
+
+    // The sample written `distance` samples ago (1 = the latest one).
+    float read (uint32_t distance) const noexcept { return at (writeIndex - distance); }
+};
+
+// Four-point Catmull-Rom read of `line` at the fractional distance d (d >= 1) before the write count `pos`.
+// Callers clamp d to 2 .. frames - 4.
+inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
+{
+    if (line.buffer.empty()) [[unlikely]]
+        return 0.0;
+    const double fl = std::floor (d);
+    const auto n = static_cast<uint64_t> (fl);
+    const double t = d - fl;
+    const float* b = line.buffer.data();
+    const uint64_t m = line.mask;
+    const double p0 = b[(pos - n + 1) & m];
+    const double p1 = b[(pos - n) & m];
+    const double p2 = b[(pos - n - 1) & m];
+    const double p3 = b[(pos - n - 2) & m];
+    return p1 + t * (p2 - p0) * 0.5
+         + t * t * (p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3)
+         + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
+}
+
+// One trapezoidal state-variable filter section (zero-delay feedback).
+struct Svf
+{
+    double g = 0.1;     // tan(pi fc / fs)
+    double k = 1.414;   // damping, 1/Q
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    double ic1 = 0.0, ic2 = 0.0;  // integrator states
+
+    struct Out
+    {
+        double low, band, high;
+    };
+
+    // The owner limits fc below Nyquist.
+    void design (double fc, double q, double sampleRate) noexcept
+    {
+        setCoefficients (std::tan (kPi * fc / sampleRate), 1.0 / q);
+    }
+
+    void setCoefficients (double newG, double newK) noexcept
+    {
+        g = newG;
+        k = newK;
+        a1 = 1.0 / (1.0 + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+
+    void reset() noexcept { ic1 = ic2 = 0.0; }
+
+    Out tick (double x) noexcept
+    {
+        const double d = x - ic2;
+        const double band = a1 * ic1 + a2 * d;
+        const double low = ic2 + a2 * ic1 + a3 * d;
+        const double n1 = 2.0 * band - ic1;
+        const double n2 = 2.0 * low - ic2;
+        // Flushing tiny states keeps a decaying filter out of denormal range even without FTZ.
+        ic1 = std::abs (n1) < 1e-18 ? 0.0 : n1;
+        ic2 = std::abs (n2) < 1e-18 ? 0.0 : n2;
+        return { low, band, x - k * band - low };
+    }
+};
+
+// Stereo bipolar tone control: negative tone is a low-pass (18 kHz down to 350 Hz), positive a high-pass
+// (25 Hz up to 3 kHz), near zero it is off.
+struct ToneFilter
+{
+    Svf left { 0.1, 1.414, 0.0, 0.0, 0.0, 0.0, 0.0 };
+    Svf right { 0.1, 1.414, 0.0, 0.0, 0.0, 0.0, 0.0 };
+    double sampleRate = 48000.0;
+    double lastTone = 99.0;  // 99: never designed
+    int32_t mode = 0;        // -1 low-pass, 0 off, +1 high-pass
+
+    void prepare (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        lastTone = 99.0;
+    }
+
+    void reset() noexcept
+    {
+        left.reset();
+        right.reset();
+    }
+
+    // Redesigns both sections when the tone changed; their states are kept.
+    void setTone (double tone) noexcept;
+
+    double processLeft (double x) noexcept { return run (left, x); }
+    double processRight (double x) noexcept { return run (right, x); }
+
+    void process (float* l, float* r, int numSamples) noexcept
+    {
+        if (mode == 0)
+            return;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            l[i] = static_cast<float> (run (left, l[i]));
+            r[i] = static_cast<float> (run (right, r[i]));
+        }
+    }
+
+private:
+    double run (Svf& s, double x) const noexcept
+    {
+        if (mode == 0)
+            return x;
+        const auto o = s.tick (x);
+        return mode < 0 ? o.low : o.high;
+    }
+};
+
+// Unit random numbers: each unit keeps its own uint32 state (never 0) and advances it with the
+// xorshift step (13, 17, 5); the new state is the drawn value.
+inline uint32_t xorshiftNext (uint32_t& state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// A draw read as a signed 32-bit integer times 2^-31: -1..1.
+inline double randomBipolar (uint32_t& state) noexcept
+{
+    return static_cast<int32_t> (xorshiftNext (state)) * (1.0 / 2147483648.0);
+}
+
+// A draw read as an unsigned 32-bit integer times 2^-32: 0..1.
+inline double randomUnipolar (uint32_t& state) noexcept
+{
+    return xorshiftNext (state) * (1.0 / 4294967296.0);
+}
+
+} // namespace nib

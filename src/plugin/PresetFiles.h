@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace nib
+{
+
+constexpr const char* kPresetExtension = ".fypreset";
+constexpr const char* kFavouritesFileName = "Favourites.txt";
+constexpr juce::int64 kMaxPresetFileBytes = 8388608;     // 8 MiB
+constexpr juce::int64 kMaxFavouritesFileBytes = 262143;  // one byte under 256 KiB
+
+// Turns the text a user typed into a preset name that is also a safe file name inside the preset
+// folder: no path separators or reserved characters, no control characters, no leading dots, no
+// edge blanks, at most 60 characters. An empty result means the name cannot be saved.
+juce::String cleanPresetName (const juce::String& typed);
+
+// True when a name can stand as one line of the favourites file and read back unchanged:
+// no control characters and no blanks at either end.
+bool isStorableName (const juce::String& name);
+
+// Writes text to target through a hidden temporary file in the same folder, moved over the target
+// only after a complete, flushed write. The temporary name never carries the target's extension,
+// so a leftover is never listed as a preset. Returns false, leaving the target as it was, on failure.
+bool replaceFileSafely (const juce::File& target, const juce::String& text);
+
+// The favourites file: one key (category, "/", name) per line, CR LF after every line.
+juce::StringArray readFavourites (const juce::File& file);
+bool writeFavourites (const juce::File& file, const juce::StringArray& keys);
+
+} // namespace nib

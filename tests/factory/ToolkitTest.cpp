@@ -1,0 +1,193 @@
+#include "FactoryTestKit.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+using namespace factorytest;
+using namespace nib::factory;
+
+namespace
+{
+    std::unique_ptr<nib::Bank> freshBank() { return std::make_unique<nib::Bank>(); }
+
+    uint32_t mask (std::initializer_list<int> steps)
+    {
+        uint32_t m = 0;
+        for (int s : steps)
+            m |= 1u << (s - 1);
+        return m;
+    }
+}
+
+TEST (FactoryToolkit, LaneBlocksOnAnEmptyLane)
+{
+    auto bank = freshBank();
+    auto& p = paintPattern (*bank, 1);
+
+    const auto& l = lane (p, ln::Stutter, { 13, 2, 15, 1, 16, 1 }, { keep });
+    EXPECT_EQ (l.on, mask ({ 13, 14, 15, 16 }));
+    EXPECT_EQ (l.start, mask ({ 13, 15, 16 }));
+    EXPECT_EQ (blocks (l), "13+2 15+1 16+1");
+
+    // Steps beyond 32 are dropped; an odd last number is ignored.
+    EXPECT_EQ (blocks (lane (p, ln::Reverse, { 30, 8 }, { keep })), "30+3");
+    EXPECT_EQ (blocks (lane (p, ln::Stretch, { 3, 2, 9 }, { keep })), "3+2");
+}
+
+TEST (FactoryToolkit, LaneBlocksOverExistingBlocks)
+{
+    struct Case
+    {
+        std::initializer_list<int> before, added;
+        const char* result;
+    };
+    const Case cases[] = {
+        { { 1, 16 }, { 5, 4 }, "1+4 5+4 9+8" },      // cut into head, new block and tail
+        { { 1, 8 }, { 5, 8 }, "1+4 5+8" },           // overlaps the end
+        { { 1, 4, 5, 4 }, { 3, 4 }, "1+2 3+4 7+2" }, // across two adjacent blocks
+        { { 1, 32 }, { 32, 1 }, "1+31 32+1" },
+        { { 1, 32 }, { 31, 1 }, "1+30 31+1 32+1" },
+        { { 3, 10, 5, 2 }, { 1, 14 }, "1+14" },      // covers every start of the earlier blocks
+    };
+    for (const auto& c : cases)
+    {
+        auto bank = freshBank();
+        auto& p = paintPattern (*bank, 1);
+        lane (p, ln::Echo, c.before, { keep });
+        EXPECT_EQ (blocks (lane (p, ln::Echo, c.added, { keep })), c.result);
+        const auto& l = p.lane[ln::Echo];
+        EXPECT_EQ (l.start & ~l.on, 0u);
+    }
+}
+
+TEST (FactoryToolkit, LaneValuesInRealUnits)
+{
+    auto bank = freshBank();
+    auto& p = paintPattern (*bank, 1);
+    const auto& defaults = p.lane[ln::Echo].value;
+    const float feedback = defaults[1];
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto& l = lane (p, ln::Echo, { 1, 1 }, { 12, nan, 0.3, 0.7, 0.2, 0.4, 0.9, 0.9 });
+    EXPECT_EQ (laneText (p, ln::Echo, "Time"), "1/8.");
+    EXPECT_EQ (l.value[1], feedback);
+    EXPECT_TRUE (near (laneReal (p, ln::Echo, "Tone"), 0.3));
+    EXPECT_TRUE (near (laneReal (p, ln::Echo, "Cross"), 0.7));
+    EXPECT_TRUE (near (laneReal (p, ln::Echo, "Spread"), 0.2));
+    EXPECT_TRUE (near (laneReal (p, ln::Echo, "Mix"), 0.4));
+
+    // A short list leaves the later slots alone; the named form sets only what it names.
+    lane (p, ln::Space, { 2, 1 }, { 0.9 });
+    EXPECT_TRUE (near (laneReal (p, ln::Space, "Size"), 0.9));
+    EXPECT_EQ (p.lane[ln::Space].value[1], bank->paint[1].lane[ln::Space].value[1]);
+    lane (p, ln::Space, { 2, 1 }, { { "Mix", 0.25 }, { "Decay", 3 } });
+    EXPECT_TRUE (near (laneReal (p, ln::Space, "Mix"), 0.25));
+    EXPECT_EQ (laneText (p, ln::Space, "Decay"), "3.00 s");
+    EXPECT_TRUE (near (laneReal (p, ln::Space, "Size"), 0.9));
+}
+
+TEST (FactoryToolkit, LaneAfterMovesOneLane)
+{
+    auto bank = freshBank();
+    auto& p = paintPattern (*bank, 1);
+    laneAfter (p, ln::Reverse, ln::Space);
+    EXPECT_EQ (p.order, (std::array<uint8_t, 16> { 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1 }));
+
+    auto& q = paintPattern (*bank, 2);
+    laneAfter (q, ln::Space, ln::Level);
+    EXPECT_EQ (q.order, (std::array<uint8_t, 16> { 0, 1, 2, 3, 4, 5, 6, 15, 7, 8, 9, 10, 11, 12, 13, 14 }));
+
+    // Arguments no builder passes change nothing.
+    const auto before = q.order;
+    laneAfter (q, ln::Echo, ln::Echo);
+    laneAfter (q, 16, ln::Echo);
+    EXPECT_EQ (q.order, before);
+}
+
+TEST (FactoryToolkit, FreshCellsHoldTheCatalogueDefaults)
+{
+    auto bank = freshBank();
+    auto& p = slicePattern (*bank, 1);
+
+    makeCell (p, trk::Loop, 1, "Repeat");
+    EXPECT_EQ (cellText (p, trk::Loop, 1, "Repeats"), "x4");
+    EXPECT_EQ (cellText (p, trk::Loop, 1, "Decay"), "0 %");
+    EXPECT_EQ (cellText (p, trk::Loop, 1, "Pitch"), "+0 st");
+    EXPECT_EQ (cellText (p, trk::Loop, 1, "Smooth"), "15 %");
+    EXPECT_EQ (cellText (p, trk::Loop, 1, "Pan"), "0 %");
+    EXPECT_EQ (cellText (p, trk::Loop, 1, "Mix"), "100 %");
+
+    const auto& slice = makeCell (p, trk::Order, 1, "Slice");
+    EXPECT_EQ (slice.value[4], 0.0f); // no parameter in that slot
+    EXPECT_EQ (slice.value[0], 0.0f); // the catalogue default of Slice is exactly 0
+    EXPECT_EQ (slice.chance, 100);
+    EXPECT_EQ (slice.cond, 0);
+}
+
+TEST (FactoryToolkit, AnExplicitZeroIsWritten)
+{
+    auto bank = freshBank();
+    auto& p = slicePattern (*bank, 1);
+    const auto& c = makeCell (p, trk::Loop, 1, "Stretch", { { "Jitter", 0 }, { "Pitch", 0 } });
+    EXPECT_EQ (c.value[3], nib::realToValue (nib::Fmt::Percent, 0.0));
+    EXPECT_GT (c.value[3], 0.0f); // the bottom of a continuous range is not stored as 0
+    EXPECT_EQ (c.value[2], 0.5f); // the centre of a stepped range is its default
+}
+
+TEST (FactoryToolkit, CellsTiesAndModulation)
+{
+    auto bank = freshBank();
+    auto& p = slicePattern (*bank, 1);
+    auto& head = cell (p, trk::Filter, 17, "High", 16, { { "Freq", 40 }, { "Reso", 0.25 } });
+    modulate (head, trk::Filter, "Freq", cm::SlopeUp, 0.35f);
+    EXPECT_EQ (runs (p, trk::Filter), "17 High 16");
+    EXPECT_EQ (head.modSource[0], cm::SlopeUp);
+    EXPECT_EQ (head.modDepth[0], 0.35f);
+    EXPECT_EQ (cellText (p, trk::Filter, 17, "Freq"), "40.0 Hz");
+
+    nib::Cell tie;
+    tie.type = nib::kTie;
+    EXPECT_EQ (p.cell[trk::Filter][31], tie);
+
+    // A cell longer than the pattern grid is a fault of the builder, not a silent truncation.
+    EXPECT_THROW (cell (p, trk::Loop, 30, "Repeat", 4), std::logic_error);
+    EXPECT_THROW (makeCell (p, trk::Loop, 1, "Repeats"), std::logic_error);
+    EXPECT_THROW (makeCell (p, trk::Loop, 1, "Repeat", { { "Speed", 1 } }), std::logic_error);
+}
+
+TEST (FactoryToolkit, SliceMapSkipsTheStepsOwnSlice)
+{
+    auto bank = freshBank();
+    auto& p = slicePattern (*bank, 1);
+    sliceMap (p, { 0, 2, 5, -1, 1 });
+    EXPECT_EQ (runs (p, trk::Order), "3 Slice 1, 5 Slice 1");
+    EXPECT_EQ (cellText (p, trk::Order, 3, "Slice"), "5");
+    EXPECT_EQ (cellText (p, trk::Order, 5, "Slice"), "1");
+}
+
+TEST (FactoryToolkit, ModulatorsAndBlockChances)
+{
+    auto bank = freshBank();
+    auto& p = paintPattern (*bank, 1);
+    lane (p, ln::Space, { 17, 16 }, { keep });
+    const auto& m = laneMod (p, ln::Space, 2, lm::BlockUp, "Mix", mr::Bar, mf::Absolute, -0.35f);
+    EXPECT_EQ (m.dst, 5);
+    EXPECT_EQ (m.flags, 2);
+    EXPECT_EQ (m.v[0], 0.5f);
+    EXPECT_EQ (p.lane[ln::Space].mod[0], bank->paint[1].lane[ln::Space].mod[0]);
+
+    blockChance (p, ln::Space, 17, 60, cond::C4of4);
+    EXPECT_EQ (p.lane[ln::Space].chance[16], 60);
+    EXPECT_EQ (p.lane[ln::Space].cond[16], 9); // "4:4" names condition 9, not a ratio
+}
+
+TEST (FactoryToolkit, SeededDraws)
+{
+    nib::Rng one (1);
+    EXPECT_EQ (one.next(), 270369u);
+    nib::Rng rng (77);
+    EXPECT_EQ (rng.next() % 5, 1u);
+    EXPECT_EQ (rng.next() % 5, 0u);
+    EXPECT_EQ (rng.next() % 5, 1u);
+}

@@ -1,0 +1,179 @@
+#include "kit/Signals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace kit
+{
+
+Stereo Stereo::slice (int start, int length) const
+{
+    return { Buffer (left.begin() + start, left.begin() + start + length),
+             Buffer (right.begin() + start, right.begin() + start + length) };
+}
+
+Buffer sine (double freqHz, double sampleRate, int n, float amplitude, double phaseCycles)
+{
+    Buffer out ((size_t) n);
+    const double inc = freqHz / sampleRate;
+    for (int i = 0; i < n; ++i)
+    {
+        const double p = phaseCycles + inc * i;
+        out[(size_t) i] = amplitude * (float) std::sin (6.283185307179586 * (p - std::floor (p)));
+    }
+    return out;
+}
+
+Buffer noise (int n, uint32_t seed, float amplitude)
+{
+    Buffer out ((size_t) n);
+    uint32_t s = seed != 0 ? seed : 1u;
+    for (auto& x : out)
+    {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        x = amplitude * (float) ((int32_t) s * (1.0 / 2147483648.0));
+    }
+    return out;
+}
+
+Buffer impulse (int n, int at, float amplitude)
+{
+    Buffer out ((size_t) n, 0.0f);
+    if (at >= 0 && at < n)
+        out[(size_t) at] = amplitude;
+    return out;
+}
+
+Buffer dc (int n, float value) { return Buffer ((size_t) n, value); }
+
+Stereo dual (const Buffer& mono) { return { mono, mono }; }
+
+double rms (std::span<const float> x)
+{
+    if (x.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (float v : x)
+        sum += (double) v * v;
+    return std::sqrt (sum / (double) x.size());
+}
+
+double peak (std::span<const float> x)
+{
+    double p = 0.0;
+    for (float v : x)
+        p = std::max (p, (double) std::abs (v));
+    return p;
+}
+
+double toDb (double linear) { return linear > 1e-15 ? 20.0 * std::log10 (linear) : -300.0; }
+double rmsDb (std::span<const float> x) { return toDb (rms (x)); }
+double peakDb (std::span<const float> x) { return toDb (peak (x)); }
+
+double toneDb (std::span<const float> x, double freqHz, double sampleRate)
+{
+    if (x.size() < 2)
+        return -300.0;
+    // Hann-windowed Goertzel: the window keeps the tone's own mirror image and its neighbours out of the
+    // reading when the span does not hold a whole number of cycles.
+    const double w = 6.283185307179586 * freqHz / sampleRate;
+    const double coeff = 2.0 * std::cos (w);
+    const double step = 6.283185307179586 / (double) (x.size() - 1);
+    double s1 = 0.0, s2 = 0.0, windowSum = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double win = 0.5 - 0.5 * std::cos (step * (double) i);
+        windowSum += win;
+        const double s0 = x[i] * win + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double re = s1 - s2 * std::cos (w);
+    const double im = s2 * std::sin (w);
+    return toDb (2.0 * std::sqrt (re * re + im * im) / windowSum);
+}
+
+int onset (std::span<const float> x, float threshold, int from)
+{
+    for (size_t i = (size_t) std::max (from, 0); i < x.size(); ++i)
+        if (std::abs (x[i]) > threshold)
+            return (int) i;
+    return -1;
+}
+
+std::vector<int> onsets (std::span<const float> x, float threshold, int minGap)
+{
+    std::vector<int> out;
+    int last = -1;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (std::abs (x[i]) > threshold)
+        {
+            if (last < 0 || (int) i - last > minGap)
+                out.push_back ((int) i);
+            last = (int) i;
+        }
+    }
+    return out;
+}
+
+double period (std::span<const float> x)
+{
+    double first = -1.0, lastCross = -1.0;
+    int count = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double frac = (double) -x[i - 1] / ((double) x[i] - (double) x[i - 1]);
+            const double at = (double) (i - 1) + frac;
+            if (first < 0.0)
+                first = at;
+            else
+                ++count;
+            lastCross = at;
+        }
+    }
+    return count > 0 ? (lastCross - first) / count : 0.0;
+}
+
+bool allFinite (std::span<const float> x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+::testing::AssertionResult samplesEqual (std::span<const float> expected, std::span<const float> actual,
+                                         float tolerance)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "lengths differ: " << expected.size() << " vs " << actual.size();
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const float e = expected[i], a = actual[i];
+        const bool same = (std::isnan (e) && std::isnan (a)) || e == a || std::abs (e - a) <= tolerance;
+        if (! same)
+        {
+            std::ostringstream s;
+            s.precision (9);
+            s << "first difference at sample " << i << ": expected " << e << ", got " << a;
+            return ::testing::AssertionFailure() << s.str();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult samplesEqual (const Stereo& expected, const Stereo& actual, float tolerance)
+{
+    auto l = samplesEqual (expected.left, actual.left, tolerance);
+    if (! l)
+        return ::testing::AssertionFailure() << "left: " << l.message();
+    auto r = samplesEqual (expected.right, actual.right, tolerance);
+    if (! r)
+        return ::testing::AssertionFailure() << "right: " << r.message();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace kit
