@@ -387,6 +387,15 @@ void FilterStage::set (double cutoffLeft, double cutoffRight, double resonance, 
 
 void FilterStage::process (float* left, float* right, int numSamples) noexcept
 {
+    // The crossfade scratch holds one piece; longer calls are taken piece by piece.
+    while (numSamples > kMaxPiece)
+    {
+        process (left, right, kMaxPiece);
+        left += kMaxPiece;
+        right += kMaxPiece;
+        numSamples -= kMaxPiece;
+    }
+
     const int32_t newMode = mode[active];
     if (crossfadeLeft <= 0 && newMode == -1)
         return;

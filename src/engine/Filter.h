@@ -82,7 +82,7 @@ struct FilterStage
     void setMode (int32_t newMode) noexcept;
     // Cutoffs in Hz (vowel positions 0..4 for Vowel); drive 0..1 (formant shift in octaves for Vowel).
     void set (double cutoffLeft, double cutoffRight, double resonance, double drive) noexcept;
-    // At most kMaxPiece samples, in place.
+    // In place; the machines pass pieces of at most kMaxPiece samples.
     void process (float* left, float* right, int numSamples) noexcept;
 
     bool crossfading() const noexcept { return crossfadeLeft > 0; }

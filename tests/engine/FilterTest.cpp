@@ -331,3 +331,20 @@ TEST (Filter, ResetSwitchesOffAndClearsEveryState)
     runStage (stage, { 7, 300, 300, 1.0, 0.0 }, silence);
     EXPECT_EQ (kit::peak (silence.left), 0.0);
 }
+
+TEST (Filter, LongCallsMatchPieces)
+{
+    const auto in = kit::dual (kit::noise (480, 6, 0.5f));
+    auto pieces = in;
+    auto whole = in;
+    FilterStage a, b;
+    a.prepare (kFs);
+    b.prepare (kFs);
+    a.setMode (0);
+    b.setMode (0);
+    a.set (900, 1100, 0.4, 0.2);
+    b.set (900, 1100, 0.4, 0.2);
+    kit::processInPieces (a, pieces);
+    b.process (whole.left.data(), whole.right.data(), whole.size());
+    EXPECT_TRUE (kit::samplesEqual (pieces, whole));
+}

@@ -88,6 +88,7 @@ void Drive::run (float* left, float* right, int numSamples) noexcept
         left[i] = static_cast<float> (tone.processLeft (io[0]) * out);
         right[i] = static_cast<float> (tone.processRight (io[1]) * out);
     }
+    oversampler.flushStates();
 }
 
 void Drive::process (float* left, float* right, int numSamples) noexcept
@@ -139,6 +140,7 @@ void Clipper::process (float* left, float* right, int numSamples) noexcept
         left[i] = static_cast<float> (io[0]);
         right[i] = static_cast<float> (io[1]);
     }
+    oversampler.flushStates();
 }
 
 } // namespace nib

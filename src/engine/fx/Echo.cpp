@@ -11,6 +11,9 @@ namespace
 
 inline double flush (double x) noexcept { return std::abs (x) < 1.0e-18 ? 0.0 : x; }
 
+// Clamp that sends NaN to the lower bound, so a bad setting can never reach a delay-line index.
+inline double clampLow (double x, double lo, double hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
+
 // Keeps what enters a line within 1.3, gently above 0.8, so feedback near 1 stays bounded.
 inline double softLimit (double v) noexcept
 {
@@ -55,9 +58,9 @@ void Echo::reset() noexcept
 
 void Echo::set (double time, double newFeedback, double newTone, double newCross, double spread) noexcept
 {
-    spreadFactor = 1.0 + 0.5 * std::clamp (spread, 0.0, 1.0);
+    spreadFactor = 1.0 + 0.5 * clampLow (spread, 0.0, 1.0);
 
-    const double d = std::clamp (time, 0.001, 3.0) * sampleRate;
+    const double d = clampLow (time, 0.001, 3.0) * sampleRate;
     if (firstSet)
     {
         delay = previousDelay = d;
@@ -70,8 +73,8 @@ void Echo::set (double time, double newFeedback, double newTone, double newCross
         fadePosition = 0.0;
     }
 
-    feedback.target = std::clamp (newFeedback, 0.0, 1.0) * 1.02;
-    cross.target = std::clamp (newCross, 0.0, 1.0);
+    feedback.target = clampLow (newFeedback, 0.0, 1.0) * 1.02;
+    cross.target = clampLow (newCross, 0.0, 1.0);
     tone.setTone (0.8 * newTone);
 
     if (firstSet)

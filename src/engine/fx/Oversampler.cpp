@@ -21,4 +21,10 @@ const HalfbandDesign<3>& halfbandWider() noexcept
     return design;
 }
 
+const HalfbandDesign<12>& halfbandShifter() noexcept
+{
+    static const HalfbandDesign<12> design (0.0024);
+    return design;
+}
+
 } // namespace nib

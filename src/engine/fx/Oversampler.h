@@ -3,6 +3,12 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+ #include <arm_neon.h>
+#endif
+
 namespace nib
 {
 
@@ -24,57 +30,158 @@ struct HalfbandDesign
 const HalfbandDesign<10>& halfbandSteep() noexcept;   // 1x <-> 2x
 const HalfbandDesign<4>& halfbandWide() noexcept;     // 2x <-> 4x
 const HalfbandDesign<3>& halfbandWider() noexcept;    // 4x <-> 8x
+// The frequency shifter's all-pass pair (transition 0.0024), built the first time a shifter asks for it.
+const HalfbandDesign<12>& halfbandShifter() noexcept;
 
-// State of one half-band stage for Lanes channels run in lockstep (one lane is one channel;
-// two lanes keep left and right side by side so the compiler can do both in one vector op).
+namespace simd
+{
+// One double per lane, with the few operations an all-pass section needs. D2 holds left and right
+// side by side in one vector register; D1 is the plain scalar form.
+struct D1
+{
+    double v;
+
+    static D1 set (double x) noexcept { return { x }; }
+    static D1 load (const double* p) noexcept { return { *p }; }
+    void store (double* p) const noexcept { *p = v; }
+    friend D1 operator+ (D1 a, D1 b) noexcept { return { a.v + b.v }; }
+    friend D1 operator- (D1 a, D1 b) noexcept { return { a.v - b.v }; }
+    friend D1 operator* (D1 a, D1 b) noexcept { return { a.v * b.v }; }
+    // 0 below 1e-18 in magnitude (and for NaN, so a bad sample cannot stay in the state).
+    D1 flushed() const noexcept { return { std::abs (v) >= 1.0e-18 ? v : 0.0 }; }
+};
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+struct D2
+{
+    __m128d v;
+
+    static D2 set (double x) noexcept { return { _mm_set1_pd (x) }; }
+    static D2 load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
+    friend D2 operator+ (D2 a, D2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend D2 operator- (D2 a, D2 b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend D2 operator* (D2 a, D2 b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+    D2 flushed() const noexcept
+    {
+        const __m128d magnitude = _mm_and_pd (v, _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL)));
+        return { _mm_and_pd (v, _mm_cmpge_pd (magnitude, _mm_set1_pd (1.0e-18))) };
+    }
+};
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+struct D2
+{
+    float64x2_t v;
+
+    static D2 set (double x) noexcept { return { vdupq_n_f64 (x) }; }
+    static D2 load (const double* p) noexcept { return { vld1q_f64 (p) }; }
+    void store (double* p) const noexcept { vst1q_f64 (p, v); }
+    friend D2 operator+ (D2 a, D2 b) noexcept { return { vaddq_f64 (a.v, b.v) }; }
+    friend D2 operator- (D2 a, D2 b) noexcept { return { vsubq_f64 (a.v, b.v) }; }
+    friend D2 operator* (D2 a, D2 b) noexcept { return { vmulq_f64 (a.v, b.v) }; }
+    D2 flushed() const noexcept
+    {
+        const uint64x2_t keep = vcgeq_f64 (vabsq_f64 (v), vdupq_n_f64 (1.0e-18));
+        return { vreinterpretq_f64_u64 (vandq_u64 (vreinterpretq_u64_f64 (v), keep)) };
+    }
+};
+#else
+struct D2
+{
+    double a, b;
+
+    static D2 set (double x) noexcept { return { x, x }; }
+    static D2 load (const double* p) noexcept { return { p[0], p[1] }; }
+    void store (double* p) const noexcept { p[0] = a; p[1] = b; }
+    friend D2 operator+ (D2 x, D2 y) noexcept { return { x.a + y.a, x.b + y.b }; }
+    friend D2 operator- (D2 x, D2 y) noexcept { return { x.a - y.a, x.b - y.b }; }
+    friend D2 operator* (D2 x, D2 y) noexcept { return { x.a * y.a, x.b * y.b }; }
+    D2 flushed() const noexcept
+    {
+        return { std::abs (a) >= 1.0e-18 ? a : 0.0, std::abs (b) >= 1.0e-18 ? b : 0.0 };
+    }
+};
+#endif
+
+template <int Lanes>
+struct LaneType;
+template <>
+struct LaneType<1> { using type = D1; };
+template <>
+struct LaneType<2> { using type = D2; };
+} // namespace simd
+
+// State of one half-band stage for Lanes channels run in lockstep (one lane is one channel; two lanes
+// keep left and right side by side in one vector register).
 template <int N, int Lanes = 1>
 struct Halfband
 {
+    using Vec = typename simd::LaneType<Lanes>::type;
+
     const HalfbandDesign<N>* design = nullptr;
-    double x1[N][Lanes] {};
-    double y1[N][Lanes] {};
+    Vec coef[N] {};  // the design's coefficients, one per lane
+    Vec x1[N] {};    // previous input of each section
+    Vec y1[N] {};    // previous output of each section
+
+    void setDesign (const HalfbandDesign<N>& d) noexcept
+    {
+        design = &d;
+        for (int i = 0; i < N; ++i)
+            coef[i] = Vec::set (d.coef[(size_t) i]);
+    }
 
     void clear() noexcept
     {
-        for (auto& s : x1) for (auto& v : s) v = 0.0;
-        for (auto& s : y1) for (auto& v : s) v = 0.0;
+        for (int i = 0; i < N; ++i)
+            x1[i] = y1[i] = Vec::set (0.0);
     }
 
-    // Runs path 0 (even sections) on p0 and path 1 (odd sections) on p1, in place.
-    void run (double* p0, double* p1) noexcept
+    // Path 0 (even sections) runs on p0, path 1 (odd sections) on p1, in place.
+    void run (Vec& p0, Vec& p1) noexcept
     {
-        const double* c = design->coef.data();
         for (int i = 0; i < N; ++i)
         {
-            double* v = (i & 1) == 0 ? p0 : p1;
-            const double a = c[i];
-            for (int l = 0; l < Lanes; ++l)
-            {
-                double y = a * (v[l] - y1[i][l]) + x1[i][l];
-                y = std::abs (y) < 1.0e-18 ? 0.0 : y;
-                x1[i][l] = v[l];
-                y1[i][l] = y;
-                v[l] = y;
-            }
+            Vec& v = (i & 1) == 0 ? p0 : p1;
+            const Vec y = coef[i] * (v - y1[i]) + x1[i];
+            x1[i] = v;
+            y1[i] = y;
+            v = y;
         }
     }
 
-    void run (double& p0, double& p1) noexcept requires (Lanes == 1) { run (&p0, &p1); }
+    // Sets every state below 1e-18 in magnitude (and any NaN) to 0. Done once per piece of at most
+    // 16 samples rather than after every section: a decay cannot get from 1e-18 to denormal range
+    // within a piece, and it nearly halves the cost of the sections.
+    void flushStates() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            x1[i] = x1[i].flushed();
+            y1[i] = y1[i].flushed();
+        }
+    }
+
+    void run (double& p0, double& p1) noexcept requires (Lanes == 1)
+    {
+        Vec a { p0 }, b { p1 };
+        run (a, b);
+        p0 = a.v;
+        p1 = b.v;
+    }
 
     // One input gives two outputs at twice the rate: path 0's, then path 1's.
-    void up (const double* x, double* first, double* second) noexcept
+    void up (Vec x, Vec& first, Vec& second) noexcept
     {
-        for (int l = 0; l < Lanes; ++l) { first[l] = x[l]; second[l] = x[l]; }
+        first = x;
+        second = x;
         run (first, second);
     }
 
     // Two inputs (earlier a, later b) give one output at half the rate.
-    void down (const double* a, const double* b, double* out) noexcept
+    Vec down (Vec a, Vec b) noexcept
     {
-        double p0[Lanes], p1[Lanes];
-        for (int l = 0; l < Lanes; ++l) { p0[l] = b[l]; p1[l] = a[l]; }
-        run (p0, p1);
-        for (int l = 0; l < Lanes; ++l) out[l] = (p0[l] + p1[l]) * 0.5;
+        run (b, a);
+        return (b + a) * Vec::set (0.5);
     }
 };
 
@@ -84,15 +191,20 @@ struct Halfband
 template <int Lanes = 1>
 struct Oversampler8
 {
+    using Vec = typename simd::LaneType<Lanes>::type;
+
     Halfband<10, Lanes> steepUp, steepDown;
     Halfband<4, Lanes> wideUp, wideDown;
     Halfband<3, Lanes> widerUp, widerDown;
 
     void prepare() noexcept
     {
-        steepUp.design = steepDown.design = &halfbandSteep();
-        wideUp.design = wideDown.design = &halfbandWide();
-        widerUp.design = widerDown.design = &halfbandWider();
+        steepUp.setDesign (halfbandSteep());
+        steepDown.setDesign (halfbandSteep());
+        wideUp.setDesign (halfbandWide());
+        wideDown.setDesign (halfbandWide());
+        widerUp.setDesign (halfbandWider());
+        widerDown.setDesign (halfbandWider());
         clear();
     }
 
@@ -103,28 +215,39 @@ struct Oversampler8
         widerUp.clear(); widerDown.clear();
     }
 
+    // Call once per piece (see Halfband::flushStates).
+    void flushStates() noexcept
+    {
+        steepUp.flushStates(); steepDown.flushStates();
+        wideUp.flushStates(); wideDown.flushStates();
+        widerUp.flushStates(); widerDown.flushStates();
+    }
+
     // io: one sample per lane in, the shaped sample per lane out.
     template <class Curve>
     void process (double* io, Curve&& curve) noexcept
     {
-        double x2[2][Lanes], x4[4][Lanes], x8[8][Lanes];
-
-        steepUp.up (io, x2[0], x2[1]);
+        Vec x2[2], x4[4], x8[8];
+        steepUp.up (Vec::load (io), x2[0], x2[1]);
         wideUp.up (x2[0], x4[0], x4[1]);
         wideUp.up (x2[1], x4[2], x4[3]);
         for (int j = 0; j < 4; ++j)
             widerUp.up (x4[j], x8[2 * j], x8[2 * j + 1]);
 
-        // The curve is memoryless, so all eight sub-samples of every lane are shaped in one loop.
-        double* flat = &x8[0][0];
+        // The curve is memoryless: all eight sub-samples of every lane are shaped in one pass.
+        alignas (16) double flat[8 * Lanes];
+        for (int j = 0; j < 8; ++j)
+            x8[j].store (flat + j * Lanes);
         for (int j = 0; j < 8 * Lanes; ++j)
             flat[j] = curve (flat[j]);
+        for (int j = 0; j < 8; ++j)
+            x8[j] = Vec::load (flat + j * Lanes);
 
         for (int j = 0; j < 4; ++j)
-            widerDown.down (x8[2 * j], x8[2 * j + 1], x4[j]);
-        wideDown.down (x4[0], x4[1], x2[0]);
-        wideDown.down (x4[2], x4[3], x2[1]);
-        steepDown.down (x2[0], x2[1], io);
+            x4[j] = widerDown.down (x8[2 * j], x8[2 * j + 1]);
+        x2[0] = wideDown.down (x4[0], x4[1]);
+        x2[1] = wideDown.down (x4[2], x4[3]);
+        steepDown.down (x2[0], x2[1]).store (io);
     }
 
     template <class Curve>

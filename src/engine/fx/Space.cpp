@@ -18,6 +18,9 @@ constexpr double kModDepth[Space::kLines] = { 0.6, 1.0, 0.6, 1.0, 0.6, 1.0, 0.6,
 
 inline double flush (double x) noexcept { return std::abs (x) < 1.0e-18 ? 0.0 : x; }
 
+// Clamp that sends NaN to the lower bound, so a bad setting can never reach a delay-line index.
+inline double clampLow (double x, double lo, double hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
+
 // DelayLine::prepare takes a duration; this asks for a whole number of frames (plus its margin of 8).
 void prepareFrames (DelayLine& line, double frames, double sampleRate)
 {
@@ -67,7 +70,7 @@ void Space::reset() noexcept
 
 void Space::set (double newSize, double decay, double tone, double predelayMs, double newWidth) noexcept
 {
-    size.target = std::clamp (newSize, 0.0, 1.0) * 1.35 + 0.35;
+    size.target = clampLow (newSize, 0.0, 1.0) * 1.35 + 0.35;
     if (firstSet)
     {
         size.jumpTo (size.target);
@@ -87,7 +90,7 @@ void Space::set (double newSize, double decay, double tone, double predelayMs, d
     const double lowCorner = tone > 0.0 ? 90.0 * std::pow (7.777777777777778, std::clamp (tone, 0.0, 1.0)) : 90.0;
     lowCutCoef = 1.0 - std::exp (-kTwoPi * lowCorner / sampleRate);
 
-    predelay = std::max (2.0, predelayMs * 0.001 * sampleRate);
+    predelay = clampLow (predelayMs * 0.001 * sampleRate, 2.0, 1.0e9);
     width = newWidth;
 }
 
@@ -145,16 +148,17 @@ void Space::process (float* left, float* right, int numSamples) noexcept
         for (int j = 0; j < kLines; ++j)
             tap[j] = cubicTap (line[j], line[j].writeIndex, dist[j]);
 
+        // The line filters of all eight lines side by side.
         double y[kLines];
-        double sum = 0.0;
         for (int j = 0; j < kLines; ++j)
         {
-            damp[j] = flush (damp[j] + dampCoef * (tap[j] - damp[j]));
-            lowCut[j] = flush (lowCut[j] + lowCutCoef * (damp[j] - lowCut[j]));
-            y[j] = (damp[j] - lowCut[j]) * lineGain[j];
-            sum += y[j];
+            const double z = flush (damp[j] + dampCoef * (tap[j] - damp[j]));
+            const double q = flush (lowCut[j] + lowCutCoef * (z - lowCut[j]));
+            damp[j] = z;
+            lowCut[j] = q;
+            y[j] = (z - q) * lineGain[j];
         }
-        const double s = 0.25 * sum;
+        const double s = 0.25 * (((y[0] + y[1]) + (y[2] + y[3])) + ((y[4] + y[5]) + (y[6] + y[7])));
 
         for (int j = 0; j < kLines; ++j)
             line[j].write (static_cast<float> (y[j] - s + 0.5 * ((j & 1) == 0 ? dl : dr)));

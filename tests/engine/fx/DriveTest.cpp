@@ -202,3 +202,30 @@ TEST (Clipper, FirstSetJumpsThenGlides)
     c.set (2.0, 0.25);
     EXPECT_EQ (c.drive.value, 2.0);
 }
+
+TEST (Clipper, OversamplerStatesSettleToExactZero)
+{
+    // Tiny all-pass states are flushed, so a silent clipper holds no near-zero residue (or NaN).
+    Clipper c;
+    c.prepare (kFs);
+    kit::Stereo loud = kit::dual (kit::noise (4800, 3, 0.9f));
+    fxprobe::run (c, loud, [&] (int) { c.set (3.0, 0.8); });
+    kit::Stereo silence (48000);
+    fxprobe::run (c, silence, [&] (int) { c.set (3.0, 0.8); });
+
+    double states[2];
+    auto allZero = [&] (auto& stage)
+    {
+        for (auto& v : stage.y1)
+        {
+            v.store (states);
+            if (states[0] != 0.0 || states[1] != 0.0)
+                return false;
+        }
+        return true;
+    };
+    const auto& os = c.oversampler;
+    EXPECT_TRUE (allZero (os.steepUp) && allZero (os.steepDown) && allZero (os.wideUp) && allZero (os.wideDown)
+                 && allZero (os.widerUp) && allZero (os.widerDown));
+    EXPECT_EQ (kit::peak (fxprobe::tail (silence.left, 480)), 0.0);
+}

@@ -149,3 +149,11 @@ TEST (Echo, ResetSilencesTheLines)
     EXPECT_EQ (kit::peak (silence.left), 0.0);
     EXPECT_EQ (kit::peak (silence.right), 0.0);
 }
+
+TEST (Echo, NonFiniteSettingsFallToTheLowerLimits)
+{
+    const double nan = std::nan ("");
+    const auto out = echoed ({ nan, nan, 0.0, nan, nan }, kit::dual (kit::impulse (200, 0, 0.5f)));
+    EXPECT_TRUE (kit::allFinite (out.left));
+    EXPECT_EQ (kit::onset (out.left, 0.0f), 48);  // 1 ms
+}

@@ -56,7 +56,7 @@ TEST (Oversampler, DesignsHaveRisingCoefficientsBetweenZeroAndOne)
     expectRisingWithinUnit (halfbandSteep());
     expectRisingWithinUnit (halfbandWide());
     expectRisingWithinUnit (halfbandWider());
-    expectRisingWithinUnit (HalfbandDesign<12> (0.0024));
+    expectRisingWithinUnit (halfbandShifter());
     // Built once and shared.
     EXPECT_EQ (&halfbandSteep(), &halfbandSteep());
 }
@@ -66,7 +66,7 @@ TEST (Oversampler, HalfbandUpsamplerRejectsTheImage)
     // Up by two with the steep stage: a 5 kHz tone at 48 kHz reappears at 5 kHz, and its image at 43 kHz
     // (48 - 5) must be far down.
     Halfband<10> up;
-    up.design = &halfbandSteep();
+    up.setDesign (halfbandSteep());
     const auto in = kit::sine (5000, kFs, 16384, 0.5f);
     kit::Buffer out (2 * in.size());
     for (size_t i = 0; i < in.size(); ++i)
