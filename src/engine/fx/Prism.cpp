@@ -1,0 +1,227 @@
+#include "engine/fx/Prism.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace nib
+{
+
+namespace
+{
+constexpr int kLanes = 2 * Prism::kVoices;
+constexpr double kRightLater = 1.013;  // the right side is 1.3 per cent later
+constexpr double kGlide = 0.0005;      // per-sample share of the distance to a new delay
+constexpr double kMaxLoopGain = 0.95;
+
+double bandCentre (int i, double fs) noexcept
+{
+    return std::min (150.0 * std::pow (66.66666666666667, i / 11.0), 0.45 * fs);
+}
+} // namespace
+
+void Prism::prepare (double fs)
+{
+    sampleRate = fs;
+    lineL.prepare (3.0, fs);
+    lineR.prepare (3.0, fs);
+
+    double g[kVoices];
+    for (int i = 0; i < kVoices; ++i)
+    {
+        Svf s;
+        s.setCoefficients (std::tan (kPi * bandCentre (i, fs) / fs), kBandDamping);
+        g[i] = s.g;
+        for (int lane : { i, i + kVoices })
+        {
+            bands.a1[lane] = s.a1;
+            bands.a2[lane] = s.a2;
+            bands.a3[lane] = s.a3;
+        }
+    }
+
+    // The feedback loop passes the delay lines (unit gain), the cubic read (at most unit gain) and the
+    // level-weighted band sum. Whatever the delays, its gain at any frequency is at most the sum of the
+    // band magnitudes times their levels; the peak of that sum over frequency bounds the loop gain.
+    // Each band is a bilinear-transformed k s / (s^2 + k s + 1), so its magnitude at a digital frequency
+    // w is that of the analog prototype at tan(w / 2) / g.
+    constexpr int kGrid = 4096;
+    const double lowest = 2.0 * kPi * 5.0 / fs;
+    const double highest = kPi * 0.9999;
+    std::vector<double> mags (static_cast<size_t> (kGrid * kVoices));
+    bandSumPeak = 0.0;
+    for (int j = 0; j < kGrid; ++j)
+    {
+        const double w = lowest * std::pow (highest / lowest, j / double (kGrid - 1));
+        const double t = std::tan (0.5 * w);
+        double sum = 0.0;
+        for (int i = 0; i < kVoices; ++i)
+        {
+            const double o = t / g[i];
+            const double m = kBandDamping * o / std::sqrt ((1.0 - o * o) * (1.0 - o * o) + kBandDamping * kBandDamping * o * o);
+            mags[static_cast<size_t> (j * kVoices + i)] = m;
+            sum += m;
+        }
+        bandSumPeak = std::max (bandSumPeak, sum);
+    }
+    for (int m = 0; m < kLoopTableSize; ++m)
+    {
+        const double tilt = -1.0 + 2.0 * m / (kLoopTableSize - 1);
+        double lv[kVoices];
+        for (int i = 0; i < kVoices; ++i)
+            lv[i] = 0.55 * std::exp2 (2.0 * tilt * voicePosition (i));
+        double peak = 0.0;
+        for (int j = 0; j < kGrid; ++j)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < kVoices; ++i)
+                sum += lv[i] * mags[static_cast<size_t> (j * kVoices + i)];
+            peak = std::max (peak, sum);
+        }
+        loopPeak[static_cast<size_t> (m)] = peak * 1.0001;  // margin for the frequency grid
+    }
+    bandSumPeak *= 1.0001;
+
+    rng = 622938u;
+    reset();
+}
+
+void Prism::reset() noexcept
+{
+    lineL.clear();
+    lineR.clear();
+    std::fill (std::begin (bands.ic1), std::end (bands.ic1), 0.0);
+    std::fill (std::begin (bands.ic2), std::end (bands.ic2), 0.0);
+    std::fill (std::begin (delay), std::end (delay), 0.0);
+    snap = true;
+}
+
+void Prism::drawOffsets() noexcept
+{
+    for (double& o : offset)
+        o = randomBipolar (rng);
+}
+
+double Prism::loopGainBound (double tilt) const noexcept
+{
+    const double a = std::abs (tilt);
+    if (! (a <= 1.0))
+        return 0.55 * std::exp2 (std::min (a, 64.0)) * bandSumPeak;  // every level is at most 0.55 x 2^|tilt|
+
+    // The bound is convex in the tilt, so the straight line between two table points lies above it.
+    const double x = (tilt + 1.0) * 0.5 * (kLoopTableSize - 1);
+    const int i = std::min (static_cast<int> (x), kLoopTableSize - 2);
+    const double f = x - i;
+    return loopPeak[static_cast<size_t> (i)] + (loopPeak[static_cast<size_t> (i + 1)] - loopPeak[static_cast<size_t> (i)]) * f;
+}
+
+void Prism::set (double time, double spread, double feedbackAmount, double tilt, double scatter) noexcept
+{
+    for (int i = 0; i < kVoices; ++i)
+    {
+        const double x = voicePosition (i);
+        const double seconds = time * std::exp2 (2.0 * spread * x) * (1.0 + 0.45 * scatter * offset[i]);
+        target[i] = std::max (0.002, std::min (seconds, 2.9)) * sampleRate;  // NaN falls to 2 ms
+        level[i] = 0.55 * std::exp2 (2.0 * tilt * x);
+    }
+
+    if (snap)
+    {
+        std::copy (std::begin (target), std::end (target), std::begin (delay));
+        snap = false;
+    }
+
+    // The band sum can exceed unity where neighbouring bands overlap and with tilt; scale the feedback
+    // by its peak so the loop gain stays at or below 0.95 at every setting.
+    const double f = std::clamp (feedbackAmount, 0.0, 1.0);
+    feedback = kMaxLoopGain * f / std::max (1.0, loopGainBound (tilt));
+}
+
+void Prism::process (float* left, float* right, int numSamples) noexcept
+{
+    if (lineL.buffer.empty() || lineR.buffer.empty()) [[unlikely]]
+    {
+        std::fill (left, left + numSamples, 0.0f);
+        std::fill (right, right + numSamples, 0.0f);
+        return;
+    }
+
+    const double maxDistance = static_cast<double> (lineL.mask) - 3.0;  // frames - 4
+    const float* bufL = lineL.buffer.data();
+    const float* bufR = lineR.buffer.data();
+    const uint64_t mask = lineL.mask;
+
+    alignas (32) double gain[kLanes];
+    for (int i = 0; i < kVoices; ++i)
+        gain[i] = gain[i + kVoices] = kBandDamping * level[i];
+
+    alignas (32) double dist[kLanes];
+    alignas (32) double frac[kLanes];
+    alignas (32) double p0[kLanes], p1[kLanes], p2[kLanes], p3[kLanes];
+    alignas (32) double contrib[kLanes];
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        for (int i = 0; i < kVoices; ++i)
+            delay[i] += kGlide * (target[i] - delay[i]);
+
+        for (int i = 0; i < kVoices; ++i)
+        {
+            dist[i] = std::clamp (delay[i], 2.0, maxDistance);
+            dist[i + kVoices] = std::clamp (delay[i] * kRightLater, 2.0, maxDistance);
+        }
+
+        // Four-point reads; distances are positive, so truncation is the floor.
+        const uint64_t posL = lineL.writeIndex;
+        const uint64_t posR = lineR.writeIndex;
+        for (int i = 0; i < kLanes; ++i)
+        {
+            const auto n = static_cast<uint64_t> (dist[i]);
+            frac[i] = dist[i] - static_cast<double> (n);
+            const float* b = i < kVoices ? bufL : bufR;
+            const uint64_t base = (i < kVoices ? posL : posR) - n;
+            p0[i] = b[(base + 1) & mask];
+            p1[i] = b[base & mask];
+            p2[i] = b[(base - 1) & mask];
+            p3[i] = b[(base - 2) & mask];
+        }
+
+        for (int i = 0; i < kLanes; ++i)
+        {
+            const double t = frac[i];
+            const double tap = p1[i] + t * (p2[i] - p0[i]) * 0.5
+                             + t * t * (p0[i] - 2.5 * p1[i] + 2.0 * p2[i] - 0.5 * p3[i])
+                             + t * t * t * (1.5 * (p1[i] - p2[i]) + 0.5 * (p3[i] - p0[i]));
+            const double d = tap - bands.ic2[i];
+            const double band = bands.a1[i] * bands.ic1[i] + bands.a2[i] * d;
+            const double low = bands.ic2[i] + bands.a2[i] * bands.ic1[i] + bands.a3[i] * d;
+            const double n1 = 2.0 * band - bands.ic1[i];
+            const double n2 = 2.0 * low - bands.ic2[i];
+            bands.ic1[i] = std::abs (n1) < 1e-18 ? 0.0 : n1;
+            bands.ic2[i] = std::abs (n2) < 1e-18 ? 0.0 : n2;
+            contrib[i] = band * gain[i];
+        }
+
+        double sumL = 0.0, sumR = 0.0;
+        for (int i = 0; i < kVoices; ++i)
+        {
+            sumL += contrib[i];
+            sumR += contrib[i + kVoices];
+        }
+
+        // Soft limit above 0.9, never beyond 1. A dying loop is flushed to zero before it reaches the
+        // denormal range of the float lines.
+        auto limit = [] (double v) noexcept {
+            const double a = std::abs (v);
+            if (a < 1e-18)
+                return 0.0;
+            return a > 0.9 ? std::copysign (0.9 + 0.1 * fastTanh (10.0 * (a - 0.9)), v) : v;
+        };
+        lineL.write (static_cast<float> (limit (left[s] + feedback * sumL)));
+        lineR.write (static_cast<float> (limit (right[s] + feedback * sumR)));
+        left[s] = static_cast<float> (sumL);
+        right[s] = static_cast<float> (sumR);
+    }
+}
+
+} // namespace nib

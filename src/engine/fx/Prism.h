@@ -1,0 +1,61 @@
+#pragma once
+
+// Spectral delay: twelve band-passed echoes per channel, each band with its own delay and level, fed back
+// as a whole. A send unit: process replaces the buffers with the wet signal.
+
+#include "engine/Dsp.h"
+
+#include <array>
+#include <cstdint>
+
+namespace nib
+{
+
+struct Prism
+{
+    static constexpr int kVoices = 12;
+    static constexpr double kBandDamping = 0.3125;  // k of every band; k x band peaks at unity
+    static constexpr int kLoopTableSize = 65;       // loop-gain bounds for tilt -1..1
+
+    DelayLine lineL, lineR;  // 3 s each
+
+    // Band-pass sections, one lane per voice and channel: lanes 0..11 left, 12..23 right. Kept as separate
+    // arrays so the per-sample update of all 24 sections is one vectorisable loop.
+    struct Bands
+    {
+        alignas (32) double a1[2 * kVoices] {};
+        alignas (32) double a2[2 * kVoices] {};
+        alignas (32) double a3[2 * kVoices] {};
+        alignas (32) double ic1[2 * kVoices] {};
+        alignas (32) double ic2[2 * kVoices] {};
+    } bands;
+
+    uint32_t rng = 0x9E3779B9u;  // voice generator; 622938 after prepare
+    double sampleRate = 48000.0;
+    alignas (32) double delay[kVoices] {};   // current delay per voice [samples]
+    alignas (32) double target[kVoices] {};  // target delay per voice [samples]
+    alignas (32) double level[kVoices] {};   // output level per voice
+    double offset[kVoices] {};               // random offset per voice, -1..1
+    double feedback = 0.0;                   // loop feedback actually applied
+    bool snap = true;
+
+    // Peak over frequency of the summed band responses times their levels, for tilt -1..1 (prepare).
+    std::array<double, kLoopTableSize> loopPeak {};
+    double bandSumPeak = 1.0;  // the same peak with every level 1
+
+    static double voicePosition (int i) noexcept { return i / 11.0 - 0.5; }
+
+    void prepare (double fs);
+    void reset() noexcept;
+    void drawOffsets() noexcept;
+
+    // time [s], spread -1..1, feedback 0..1, tilt -1..1, scatter 0..1
+    void set (double time, double spread, double feedbackAmount, double tilt, double scatter) noexcept;
+
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    // Largest loop gain the band sum can reach at this tilt, over all frequencies and delays.
+    double loopGainBound (double tilt) const noexcept;
+};
+
+} // namespace nib

@@ -1,0 +1,95 @@
+#include "engine/fx/Resonator.h"
+
+#include "model/Formats.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nib
+{
+
+void Resonator::prepare (double fs)
+{
+    sampleRate = fs;
+    for (auto& side : comb)
+        for (auto& c : side)
+            c.line.prepare (1.0 / 25.0, fs);
+    tone.prepare (fs);
+    tone.reset();
+    reset();
+}
+
+void Resonator::reset() noexcept
+{
+    for (auto& side : comb)
+        for (auto& c : side)
+        {
+            c.line.clear();
+            c.last = 0.0;
+            c.delay = 0.0;
+        }
+    tone.reset();
+}
+
+void Resonator::set (int32_t note, int32_t chord, double decay, double toneAmount, double spread) noexcept
+{
+    const double t60 = 0.05 * std::pow (120.0, std::clamp (decay, 0.0, 1.0));  // 50 ms .. 6 s
+    const double w = 0.12 * spread;                                             // semitones
+    const int32_t row = std::clamp (chord, 0, 7);
+    const auto& offsets = chordNotes (row);
+    // A unison is thickened by a slight detune; every other chord is played in tune.
+    static constexpr double kUnisonDetune[kCombs] = { -0.06, -0.02, 0.02, 0.06 };
+
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < kCombs; ++k)
+        {
+            const double sign = ((k & 1) == 0) == (side == 0) ? 1.0 : -1.0;
+            const double pitch = note + offsets[static_cast<size_t> (k)] + (row == 0 ? kUnisonDetune[k] : 0.0) + sign * w;
+            const double f = std::min (0.2 * sampleRate, 440.0 * std::exp2 ((pitch - 69.0) / 12.0));
+            Comb& c = comb[side][k];
+            c.target = sampleRate / f - 0.5;
+            if (c.delay == 0.0)
+                c.delay = c.target;
+            c.feedback = std::pow (0.001, 1.0 / (f * t60));
+            c.inputGain = 0.33 * std::sqrt (1.0 - c.feedback * c.feedback);
+        }
+
+    tone.setTone (toneAmount);
+}
+
+void Resonator::process (float* left, float* right, int numSamples) noexcept
+{
+    if (comb[0][0].line.buffer.empty()) [[unlikely]]
+    {
+        std::fill (left, left + numSamples, 0.0f);
+        std::fill (right, right + numSamples, 0.0f);
+        return;
+    }
+
+    const double maxDistance = static_cast<double> (comb[0][0].line.mask) - 3.0;  // frames - 4
+    float* io[2] = { left, right };
+    for (int side = 0; side < 2; ++side)
+    {
+        float* buf = io[side];
+        Comb* combs = comb[side];
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const double x = buf[s];
+            double sum = 0.0;
+            for (int k = 0; k < kCombs; ++k)
+            {
+                Comb& c = combs[k];
+                c.delay += 0.002 * (c.target - c.delay);
+                const double y = cubicTap (c.line, c.line.writeIndex, std::clamp (c.delay, 2.0, maxDistance));
+                const double w = c.inputGain * x + c.feedback * 0.5 * (y + c.last);
+                c.line.write (static_cast<float> (std::abs (w) < 1e-18 ? 0.0 : w));  // a dying ring ends at zero
+                c.last = std::abs (y) < 1e-18 ? 0.0 : y;
+                sum += y;
+            }
+            const double out = 1.4 * fastTanh (0.7 * sum);
+            buf[s] = static_cast<float> (side == 0 ? tone.processLeft (out) : tone.processRight (out));
+        }
+    }
+}
+
+} // namespace nib

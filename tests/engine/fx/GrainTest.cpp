@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "engine/fx/Grain.h"
+#include "kit/Signals.h"
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+
+std::unique_ptr<nib::Grain> makeGrain (double sizeMs, int density, double semitones, double jitter, double spread)
+{
+    auto g = std::make_unique<nib::Grain>();
+    g->prepare (48000.0);
+    g->set (sizeMs, density, semitones, jitter, spread);
+    return g;
+}
+
+int bestLag (std::span<const float> in, std::span<const float> out, int from, int to, int start)
+{
+    int best = from;
+    double bestScore = -2.0;
+    for (int lag = from; lag <= to; ++lag)
+    {
+        double xy = 0.0, xx = 0.0, yy = 0.0;
+        for (size_t i = (size_t) start; i < out.size(); ++i)
+        {
+            const double x = in[i - (size_t) lag], y = out[i];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        const double score = xy / std::sqrt (xx * yy + 1e-30);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// Pitch 0 and jitter 0 play the input back 12 samples plus a third of a grain late, at most 12 ms.
+TEST (Grain, PlainGrainsAreALateCopy)
+{
+    struct Case
+    {
+        double sizeMs;
+        int lag;
+    };
+    for (const Case c : { Case { 12.5, 212 }, Case { 50.0, 588 } })
+    {
+        SCOPED_TRACE (c.sizeMs);
+        auto g = makeGrain (c.sizeMs, 3, 0.0, 0.0, 0.0);
+        const auto in = kit::noise (16000, 11, 0.5f);
+        auto io = kit::dual (in);
+        kit::processInPieces (*g, io);
+        EXPECT_EQ (bestLag (in, io.left, c.lag - 60, c.lag + 60, 4000), c.lag);
+    }
+}
+
+// Grains read at 2^(pitch / 12) of the recording speed.
+TEST (Grain, PitchTransposes)
+{
+    const double fs = 48000.0;
+    for (double semitones : { 12.0, -7.0 })
+    {
+        SCOPED_TRACE (semitones);
+        auto g = makeGrain (60.0, 4, semitones, 0.0, 0.0);
+        auto io = kit::dual (kit::sine (400.0, fs, 48000, 0.5f));
+        kit::processInPieces (*g, io);
+        const double expected = 400.0 * std::exp2 (semitones / 12.0);
+        EXPECT_NEAR (fs / kit::period (std::span<const float> (io.left).subspan (9600)), expected, expected * 0.005);
+    }
+}
+
+// Spread pans alternate grains apart, so a mono input turns stereo; without spread the sides stay equal.
+// Jitter scatters the grains; on noise the four overlapping grains no longer add coherently, and the window
+// normalisation leaves about sqrt (sum v^2) / sum v = sqrt (1.5) / 2 of the level (-4.3 dB).
+TEST (Grain, SpreadAndJitter)
+{
+    const auto in = kit::noise (48000, 4, 0.5f);
+    auto mono = makeGrain (40.0, 4, 0.0, 0.6, 0.0);
+    auto a = kit::dual (in);
+    kit::processInPieces (*mono, a);
+    EXPECT_TRUE (kit::samplesEqual (a.left, a.right));
+    EXPECT_NEAR (kit::rmsDb (std::span<const float> (a.left).subspan (9600)) - kit::rmsDb (in), -4.3, 1.0);
+
+    auto wide = makeGrain (40.0, 4, 0.0, 0.6, 1.0);
+    auto b = kit::dual (in);
+    kit::processInPieces (*wide, b);
+    EXPECT_FALSE (kit::samplesEqual (b.left, b.right, 1e-3f));
+}
+
+// Waking keeps the recording: the granulator starts over on audio recorded before.
+TEST (Grain, WakeKeepsTheRecording)
+{
+    auto g = makeGrain (30.0, 2, 0.0, 0.0, 0.0);
+    auto io = kit::dual (kit::sine (300.0, 48000.0, 4800, 0.5f));
+    kit::processInPieces (*g, io);
+    g->wake();
+    kit::Stereo silent (64);
+    kit::processInPieces (*g, silent);
+    EXPECT_GT (kit::peak (silent.left), 0.1);
+
+    g->reset();
+    kit::Stereo after (64);
+    kit::processInPieces (*g, after);
+    EXPECT_EQ (kit::peak (after.left), 0.0);
+}
