@@ -64,8 +64,11 @@ void PitchShift::process (float* left, float* right, int numSamples) noexcept
             float bL = 0.0f;
             granB.process (ring, w - lagB, ratioB, grainSize, 0.0, 0.0, bL, aR, 2);
         }
-        left[i] = lastL = aL;
-        right[i] = lastR = aR;
+        left[i] = aL;
+        right[i] = aR;
+        // What is fed back ends at zero instead of circling through denormals.
+        lastL = std::abs (aL) < 1e-18f ? 0.0f : aL;
+        lastR = std::abs (aR) < 1e-18f ? 0.0f : aR;
     }
 }
 

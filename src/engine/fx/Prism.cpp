@@ -209,8 +209,12 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
             sumR += contrib[i + kVoices];
         }
 
+        // Soft limit above 0.9, never beyond 1. A dying loop is flushed to zero before it reaches the
+        // denormal range of the float lines.
         auto limit = [] (double v) noexcept {
             const double a = std::abs (v);
+            if (a < 1e-18)
+                return 0.0;
             return a > 0.9 ? std::copysign (0.9 + 0.1 * fastTanh (10.0 * (a - 0.9)), v) : v;
         };
         lineL.write (static_cast<float> (limit (left[s] + feedback * sumL)));

@@ -81,7 +81,8 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
                 Comb& c = combs[k];
                 c.delay += 0.002 * (c.target - c.delay);
                 const double y = cubicTap (c.line, c.line.writeIndex, std::clamp (c.delay, 2.0, maxDistance));
-                c.line.write (static_cast<float> (c.inputGain * x + c.feedback * 0.5 * (y + c.last)));
+                const double w = c.inputGain * x + c.feedback * 0.5 * (y + c.last);
+                c.line.write (static_cast<float> (std::abs (w) < 1e-18 ? 0.0 : w));  // a dying ring ends at zero
                 c.last = std::abs (y) < 1e-18 ? 0.0 : y;
                 sum += y;
             }

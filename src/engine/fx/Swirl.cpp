@@ -14,6 +14,12 @@ double wrapPhase (double p) noexcept
     return p >= 1.0 ? 0.0 : p;
 }
 
+// Feedback into a float line: a dying loop ends at zero instead of crawling through denormals.
+float flush (double v) noexcept
+{
+    return std::abs (v) < 1e-18 ? 0.0f : static_cast<float> (v);
+}
+
 // tan(h) for h up to 0.4 pi, as a rational approximation: one division instead of a library call.
 double rationalTan (double h) noexcept
 {
@@ -98,7 +104,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
             {
                 const double d = distance (((0.5 * s + 0.5) * 5.5 * D + 0.35) * 0.001 * fs);  // 0.35..5.85 ms
                 const double y = cubicTap (ch.line, ch.line.writeIndex, d);
-                ch.line.write (static_cast<float> (x + 0.9 * B * y));
+                ch.line.write (flush (x + 0.9 * B * y));
                 out = (y + x) * 0.6 / (1.0 + 0.5 * std::abs (B));
             }
             else if constexpr (Mode == 2)
@@ -110,7 +116,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
                 const double v2 = cubicTap (ch.line, pos, distance (1.35 * base + fastSin (p + 0.33) * swing));
                 const double v3 = cubicTap (ch.line, pos, distance (1.8 * base + fastSin (p + 0.67) * swing));
                 const double y = (v3 + (v1 + v2)) * 0.45;
-                ch.line.write (static_cast<float> (x + 0.4 * B * y));
+                ch.line.write (flush (x + 0.4 * B * y));
                 out = 0.7 * x + y;
             }
             else
@@ -126,7 +132,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
                     state = std::abs (nextState) < 1e-18 ? 0.0 : nextState;
                     v = y;
                 }
-                ch.apOut = v;
+                ch.apOut = std::abs (v) < 1e-18 ? 0.0 : v;
                 out = (v + x) * 0.5;
             }
             io[i] = static_cast<float> (out);
