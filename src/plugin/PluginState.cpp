@@ -120,6 +120,14 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         ranged->setValueNotifyingHost (target);
     }
 
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
+
+    // An edit gesture open on the old bank is closed before the bank goes (its step is cleared
+    // with the rest of the history below).
+    if (onMessageThread)
+        store.endEdit ("Edit");
+
     // Bank: a state without one restores the default bank.
     {
         auto bank = std::make_unique<Bank>();
@@ -165,9 +173,6 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             macroCc[k].exchange (cc);
         }
     }
-
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
 
     const juce::ScopedLock sl (uiLock);
 

@@ -121,6 +121,10 @@ bool PresetManager::load (int index)
 
     const auto entry = presets[(size_t) index];
 
+    // A gesture still open on the old bank is closed as its own step first, so its undo can never
+    // write a pattern of the old bank into the new one.
+    store.endEdit ("Edit");
+
     if (entry.factoryIndex >= 0)
     {
         const auto& factory = getFactoryPresets();
