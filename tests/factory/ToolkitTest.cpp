@@ -191,3 +191,14 @@ TEST (FactoryToolkit, SeededDraws)
     EXPECT_EQ (rng.next() % 5, 0u);
     EXPECT_EQ (rng.next() % 5, 1u);
 }
+
+TEST (FactoryToolkit, PrinterUsesTheTableNotation)
+{
+    const auto& b = bankOf (1);
+    const auto slice = describe (b.slice[0]);
+    EXPECT_NE (slice.find ("| 13 | LOOP | Repeat | 2 | Repeats x4, Decay 0 %"), std::string::npos) << slice;
+    EXPECT_NE (slice.find ("| 13 | FILTER | Low | 4 | Freq 900 Hz, Reso 30 %, Sweep +3.0 oct"), std::string::npos) << slice;
+    const auto paint = describe (b.paint[6]);
+    EXPECT_NE (paint.find ("| SPACE | 17+16 | Size 70 %, Decay 3.00 s"), std::string::npos) << paint;
+    EXPECT_NE (paint.find ("modulator 1: Block Up on Mix, 1 Bar, flags 0"), std::string::npos) << paint;
+}
