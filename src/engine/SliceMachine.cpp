@@ -575,10 +575,10 @@ void SliceMachine::controlWork (double position) noexcept
     timeMix.target = mix;
     timeLevel.target = live ? 1.0 : level;
 
-    shapeValues();
-    filterValues();
-    fxValues (trackFxA);
-    fxValues (trackFxB);
+    shapeControl();
+    filterControl();
+    fxControl (trackFxA);
+    fxControl (trackFxB);
 
     uint32_t mask = 0;
     for (int t = 0; t < kNumTracks; ++t)

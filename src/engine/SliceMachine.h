@@ -7,8 +7,8 @@
 // conditions, chance, the modulated live values. The TIME stage records the input continuously into a
 // capture ring; ORDER cells make it play another recorded slice, LOOP cells replay a piece of it in one of
 // the time modes, and freeze stops the recording so the last recorded pass repeats. The SHAPE, FILTER and
-// FX stages pass the signal through for now; their hooks (triggerShape, triggerTrack, renderShape,
-// renderFilter, renderFx) are where their units plug in.
+// FX stages pass the signal through for now; their hooks (triggerShape, triggerTrack, the *Control calls
+// of the control work, renderShape, renderFilter, renderFx) are where their units plug in.
 
 #include "engine/MachineBase.h"
 #include "engine/Ring.h"
@@ -116,11 +116,13 @@ public:
     void renderTime (float* left, float* right, int n) noexcept;
 
     // ---- SHAPE, FILTER and FX stages: pass-through until their units are added --------------------
+    // triggerShape / triggerTrack (3..5): a cell of that track started or ended (evaluate returned true).
+    // *Control: unit settings at each control tick, after the TIME values. render*: the stage on a piece.
     void triggerShape() noexcept {}
     void triggerTrack (int) noexcept {}
-    void shapeValues() noexcept {}
-    void filterValues() noexcept {}
-    void fxValues (int) noexcept {}
+    void shapeControl() noexcept {}
+    void filterControl() noexcept {}
+    void fxControl (int) noexcept {}
     void renderShape (float*, float*, int) noexcept {}
     void renderFilter (float*, float*, int) noexcept {}
     void renderFx (int, float*, float*, int) noexcept {}
