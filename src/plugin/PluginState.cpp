@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "model/BankXml.h"
 #include "plugin/SafeXml.h"
 
 #include <cmath>
@@ -123,14 +124,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     // Bank: a state without one restores the default bank.
     {
         auto bank = std::make_unique<Bank>();
-        for (auto* child : xml->getChildIterator())
-        {
-            if (isNamed (*child, "BANK"))
-            {
-                PatternStore::fromXml (*child, *bank);
-                break;
-            }
-        }
+        if (auto* bankXml = findBankElement (*xml))
+            PatternStore::fromXml (*bankXml, *bank);
         store.replaceBank (*bank, false);
     }
 

@@ -168,8 +168,9 @@ TEST_F (PluginStateTest, EmptyDocumentResetsEverything)
 
     for (auto* param : p().getParameters())
     {
-        if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (param))
-            EXPECT_EQ (r->getValue(), r->getDefaultValue()) << r->getParameterID();
+        auto* r = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (r, nullptr);
+        EXPECT_EQ (r->getValue(), r->getDefaultValue()) << r->getParameterID();
     }
 
     EXPECT_TRUE (p().store.bank == nib::Bank());

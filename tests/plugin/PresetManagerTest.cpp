@@ -298,3 +298,23 @@ TEST_F (PresetManagerTest, LearnedMacroReachesTheHostThroughTheTimer)
     EXPECT_FLOAT_EQ (macro.getValue(), 0.0f);
     macro.removeListener (&listener);
 }
+
+TEST_F (PresetManagerTest, LoadClosesAnOpenGestureFirst)
+{
+    // A drag is under way on SLICE pattern 2 when a preset loads.
+    p().store.beginEdit (0, 2);
+    p().store.changeSlice (2, [] (nib::SlicePattern& sp) { sp.steps = 3; });
+    auto afterDrag = p().store.bank;
+    ASSERT_TRUE (pm().load (1));
+    const auto loaded = p().store.bank;
+
+    // The drag's release records nothing: no step may put the old bank's pattern back.
+    p().store.endEdit ("Value");
+    EXPECT_EQ (p().undoManager.getUndoDescription(), "Load " + pm().presets[1].name);
+    EXPECT_TRUE (p().store.bank == loaded);
+
+    ASSERT_TRUE (p().undoManager.undo());  // the load
+    EXPECT_TRUE (p().store.bank == afterDrag);
+    ASSERT_TRUE (p().undoManager.undo());  // the drag, closed as its own step
+    EXPECT_TRUE (p().store.bank == nib::Bank());
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// The ten-mode stereo filter of the SLICE FILTER stage and the PAINT FILTER lane.
+// Modes: 0 Low 24, 1 Low 12, 2 Band, 3 High 12, 4 High 24, 5 Notch, 6 Peak, 7 Comb, 8 Vowel, 9 Ladder;
+// -1 is off. Filtering runs in double precision; the cutoff glides and is interpolated per sample.
+
+#include "engine/Dsp.h"
+
+#include <cstdint>
+
+namespace nib
+{
+
+// One filter in one mode, both channels.
+struct MultiFilter
+{
+    enum Mode : int32_t
+    {
+        kLow24 = 0, kLow12, kBand, kHigh12, kHigh24, kNotch, kPeak, kComb, kVowel, kLadder
+    };
+
+    struct Channel
+    {
+        Svf section1, section2, section3;  // section 3 only serves the Vowel mode
+        double ladder[4] {};               // one-pole stage states of the Ladder
+        DelayLine comb;
+        double combDamp = 0.0;             // one-pole low-pass state inside the comb feedback
+        double glide = 0.0;                // log2 of the cutoff [Hz], or the vowel position 0..4
+        double coef = 0.0;                 // g = tan(w) of the section or ladder, or the comb delay [samples]
+        double coefStep = 0.0;             // per-sample increment of coef
+        double vowelLevel = 1.0;           // linear output gain of the Vowel mode
+        int32_t stepsLeft = 0;             // samples for which coefStep still applies
+        bool snap = true;                  // next aim jumps instead of gliding
+        int32_t kind = 0;                  // what glide measures: 0 cutoff, 1 comb pitch, 2 vowel position
+    };
+
+    Channel channel[2];
+    double sampleRate = 48000.0;
+    double resonance = 0.0;     // 0..1
+    double shift = 0.0;         // fourth argument of FilterStage::set; the Vowel mode's formant shift [octaves]
+    double damping = 1.4142;    // k of the resonant section, or the ladder feedback
+    double combFeedback = 0.0;
+    double driveGain = 1.0;
+    double driveTrim = 1.0;
+    int32_t mode = 0;
+
+    // Allocates the comb lines; call while audio is stopped.
+    void prepare (double newSampleRate);
+    // Clears every state of both channels (keeping the comb size) and arms the snap.
+    void clear() noexcept;
+
+    // Glide and coefficient update of one channel toward a cutoff [Hz] or a vowel position.
+    void aim (Channel& ch, double target) noexcept;
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    void runSvf (Channel& ch, float* x, int numSamples) noexcept;
+    void runComb (Channel& ch, float* x, int numSamples) noexcept;
+    void runVowel (Channel& ch, float* x, int numSamples) noexcept;
+    void runLadder (Channel& ch, float* x, int numSamples) noexcept;
+
+    // Designs the three formant sections of a channel from its glide position.
+    void setVowel (Channel& ch) noexcept;
+
+private:
+    template <int M>
+    void runSvfMode (Channel& ch, float* x, int numSamples) noexcept;
+};
+
+// Two MultiFilters with a click-free crossfade whenever the mode changes.
+struct FilterStage
+{
+    static constexpr int kMaxPiece = 16;
+
+    MultiFilter filter[2];
+    int32_t mode[2] { -1, -1 };
+    int32_t active = 0;
+    int32_t crossfadeLeft = 0;
+    int32_t crossfadeLength = 144;
+
+    void prepare (double sampleRate);
+    void reset() noexcept;
+    void setMode (int32_t newMode) noexcept;
+    // Cutoffs in Hz (vowel positions 0..4 for Vowel); drive 0..1 (formant shift in octaves for Vowel).
+    void set (double cutoffLeft, double cutoffRight, double resonance, double drive) noexcept;
+    // In place; the machines pass pieces of at most kMaxPiece samples.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    bool crossfading() const noexcept { return crossfadeLeft > 0; }
+    int32_t activeMode() const noexcept { return mode[active]; }
+};
+
+} // namespace nib

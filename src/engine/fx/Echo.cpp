@@ -1,0 +1,132 @@
+#include "engine/fx/Echo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nib
+{
+
+namespace
+{
+
+inline double flush (double x) noexcept { return std::abs (x) < 1.0e-18 ? 0.0 : x; }
+
+// Clamp that sends NaN to the lower bound, so a bad setting can never reach a delay-line index.
+inline double clampLow (double x, double lo, double hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
+
+// Keeps what enters a line within 1.3, gently above 0.8, so feedback near 1 stays bounded.
+inline double softLimit (double v) noexcept
+{
+    const double mag = std::abs (v);
+    if (mag <= 0.8)
+        return v;
+    return std::copysign (0.8 + 0.5 * fastTanh (2.0 * (mag - 0.8)), v);
+}
+
+inline double block (Echo::DcBlocker& d, double x) noexcept
+{
+    const double y = flush (x - d.x1 + d.pole * d.y1);
+    d.x1 = x;
+    d.y1 = y;
+    return y;
+}
+
+} // namespace
+
+void Echo::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    lineA.prepare (3.05, sampleRate);
+    lineB.prepare (3.05, sampleRate);
+    dcA.pole = dcB.pole = std::exp (-kTwoPi * 20.0 / sampleRate);
+    feedback.coef = cross.coef = Smoother::coefFor (0.02, sampleRate);
+    fadeStep = 1.0 / (0.03 * sampleRate);
+    tone.prepare (sampleRate);
+    reset();
+}
+
+void Echo::reset() noexcept
+{
+    lineA.clear();
+    lineB.clear();
+    tone.reset();
+    dcA.x1 = dcA.y1 = dcB.x1 = dcB.y1 = 0.0;
+    previousDelay = delay = 0.0;
+    fadePosition = 1.0;
+    firstSet = true;
+}
+
+void Echo::set (double time, double newFeedback, double newTone, double newCross, double spread) noexcept
+{
+    spreadFactor = 1.0 + 0.5 * clampLow (spread, 0.0, 1.0);
+
+    const double d = clampLow (time, 0.001, 3.0) * sampleRate;
+    if (firstSet)
+    {
+        delay = previousDelay = d;
+        fadePosition = 1.0;
+    }
+    else if (std::abs (d - delay) > 0.5 && fadePosition >= 1.0)
+    {
+        previousDelay = delay;
+        delay = d;
+        fadePosition = 0.0;
+    }
+
+    feedback.target = clampLow (newFeedback, 0.0, 1.0) * 1.02;
+    cross.target = clampLow (newCross, 0.0, 1.0);
+    tone.setTone (0.8 * newTone);
+
+    if (firstSet)
+    {
+        feedback.jumpTo (feedback.target);
+        cross.jumpTo (cross.target);
+        firstSet = false;
+    }
+}
+
+void Echo::process (float* left, float* right, int numSamples) noexcept
+{
+    if (! lineA.prepared()) [[unlikely]]
+        return;
+
+    const double maxDelay = 3.0 * sampleRate;
+    const double maxA = static_cast<double> (lineA.mask) - 3.0;
+    const double maxB = static_cast<double> (lineB.mask) - 3.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double fb = feedback.step();
+        const double x = cross.step();
+
+        double tapA = cubicTap (lineA, lineA.writeIndex, std::clamp (delay, 2.0, maxA));
+        double tapB = cubicTap (lineB, lineB.writeIndex, std::clamp (std::min (delay * spreadFactor, maxDelay), 2.0, maxB));
+
+        if (fadePosition < 1.0)
+        {
+            const double oldA = cubicTap (lineA, lineA.writeIndex, std::clamp (previousDelay, 2.0, maxA));
+            const double oldB = cubicTap (lineB, lineB.writeIndex,
+                                          std::clamp (std::min (previousDelay * spreadFactor, maxDelay), 2.0, maxB));
+            const double w = std::clamp (fadePosition, 0.0, 1.0);
+            const double weight = w * w * (3.0 - 2.0 * w);
+            tapA = oldA + (tapA - oldA) * weight;
+            tapB = oldB + (tapB - oldB) * weight;
+            fadePosition = std::min (fadePosition + fadeStep, 1.0);
+        }
+
+        const double inL = left[i];
+        const double inR = right[i];
+        left[i] = static_cast<float> (tapA);
+        right[i] = static_cast<float> (tapB);
+
+        const double fA = block (dcA, tone.processLeft (tapA));
+        const double fB = block (dcB, tone.processRight (tapB));
+
+        const double toA = inL + x * ((inL + inR) * 0.5 * 1.4142 - inL) + fb * (fA + x * (fB - fA));
+        const double toB = inR * (1.0 - x) + fb * (fB + x * (fA - fB));
+        lineA.write (static_cast<float> (softLimit (toA)));
+        lineB.write (static_cast<float> (softLimit (toB)));
+    }
+}
+
+} // namespace nib

@@ -1,0 +1,159 @@
+#include "engine/fx/Echo.h"
+
+#include "engine/fx/FxProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace nib;
+
+namespace
+{
+
+constexpr double kFs = 48000.0;
+
+struct EchoSetting
+{
+    double time, feedback, tone = 0.0, cross = 0.0, spread = 0.0;
+};
+
+kit::Stereo echoed (const EchoSetting& s, const kit::Stereo& input)
+{
+    Echo e;
+    e.prepare (kFs);
+    kit::Stereo io = input;
+    fxprobe::run (e, io, [&] (int) { e.set (s.time, s.feedback, s.tone, s.cross, s.spread); });
+    return io;
+}
+
+std::vector<int> repeats (const kit::Buffer& x)
+{
+    return kit::onsets (x, 1e-3f, 100);
+}
+
+} // namespace
+
+TEST (Echo, FirstRepeatLandsOnTheDivisionAndFeedbackSetsTheRatio)
+{
+    // A dotted eighth at 120 BPM: 0.375 s = 18000 samples. Wet only: nothing before the first repeat.
+    const auto out = echoed ({ 0.375, 0.5 }, kit::dual (kit::impulse (60000, 0, 0.5f)));
+    EXPECT_EQ (kit::onset (out.left, 0.0f), 18000);
+    EXPECT_EQ (out.left[18000], 0.5f);
+    EXPECT_EQ (out.right[18000], 0.5f);
+    // Each pass scales by feedback x 1.02.
+    EXPECT_NEAR (out.left[36000] / out.left[18000], 0.51, 1e-6);
+    EXPECT_NEAR (out.left[54000] / out.left[36000], 0.51, 1e-6);
+    EXPECT_EQ (repeats (out.left), (std::vector<int> { 18000, 36000, 54000 }));
+}
+
+TEST (Echo, SpreadLengthensTheRightDelayUpToThreeSeconds)
+{
+    auto out = echoed ({ 0.25, 0.0, 0.0, 0.0, 1.0 }, kit::dual (kit::impulse (24000, 0, 0.5f)));
+    EXPECT_EQ (kit::onset (out.left, 0.0f), 12000);
+    EXPECT_EQ (kit::onset (out.right, 0.0f), 18000);
+
+    // 3 s is the limit of both sides; beyond it and below 1 ms the time is held.
+    out = echoed ({ 5.0, 0.0, 0.0, 0.0, 1.0 }, kit::dual (kit::impulse (150000, 0, 0.5f)));
+    EXPECT_EQ (kit::onset (out.left, 0.0f), 144000);
+    EXPECT_EQ (kit::onset (out.right, 0.0f), 144000);
+    out = echoed ({ 0.0002, 0.0 }, kit::dual (kit::impulse (200, 0, 0.5f)));
+    EXPECT_EQ (kit::onset (out.left, 0.0f), 48);
+}
+
+TEST (Echo, FullCrossPingPongs)
+{
+    // Cross 1: the input enters A as a mono sum (x 0.7071) and the repeats alternate A, B, A.
+    const auto out = echoed ({ 0.1, 0.5, 0.0, 1.0 }, kit::Stereo (kit::impulse (20000, 0, 0.5f), kit::Buffer (20000, 0.0f)));
+    EXPECT_EQ (repeats (out.left), (std::vector<int> { 4800, 14400 }));
+    EXPECT_EQ (repeats (out.right), (std::vector<int> { 9600, 19200 }));
+    EXPECT_NEAR (out.left[4800], 0.5 * 0.5 * 1.4142, 1e-6);
+    EXPECT_NEAR (out.right[9600], out.left[4800] * 0.51, 1e-6);
+}
+
+TEST (Echo, ToneFiltersTheRepeatsButNeverTheFirstEcho)
+{
+    const auto dark = echoed ({ 0.1, 0.7, -1.0 }, kit::dual (kit::impulse (20000, 0, 0.5f)));
+    EXPECT_EQ (dark.left[4800], 0.5f);
+    EXPECT_LT (dark.left[9600], 0.1f);  // smeared by the ~770 Hz low-pass
+    // |0.8 x tone| below 0.01: unfiltered.
+    const auto plain = echoed ({ 0.1, 0.7, 0.01 }, kit::dual (kit::impulse (20000, 0, 0.5f)));
+    EXPECT_NEAR (plain.left[9600], 0.5 * 0.714, 1e-6);
+}
+
+TEST (Echo, FeedbackAtOneRepeatsForeverHeldByTheSoftLimit)
+{
+    kit::Stereo io (kit::noise (48000 * 8, 5, 0.9f), kit::noise (48000 * 8, 6, 0.9f));
+    for (size_t i = 4800; i < io.left.size(); ++i)
+        io.left[i] = io.right[i] = 0.0f;
+    const auto out = echoed ({ 0.2, 1.0 }, io);
+    const auto last = fxprobe::tail (out.left, 48000);
+    EXPECT_GT (kit::rms (last), 0.1);
+    EXPECT_LE (kit::peak (out.left), 1.3);
+    EXPECT_LE (kit::peak (out.right), 1.3);
+}
+
+TEST (Echo, TimeChangesFadeOneAtATime)
+{
+    Echo e;
+    e.prepare (kFs);
+    e.set (0.1, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_EQ (e.delay, 4800.0);
+    EXPECT_EQ (e.fadePosition, 1.0);
+
+    e.set (0.1 + 0.4 / kFs, 0.0, 0.0, 0.0, 0.0);  // within half a sample: ignored
+    EXPECT_EQ (e.delay, 4800.0);
+
+    e.set (0.2, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_EQ (e.delay, 9600.0);
+    EXPECT_EQ (e.previousDelay, 4800.0);
+    EXPECT_EQ (e.fadePosition, 0.0);
+
+    e.set (0.3, 0.0, 0.0, 0.0, 0.0);  // during the fade: not taken
+    EXPECT_EQ (e.delay, 9600.0);
+
+    kit::Stereo io (1424);
+    kit::processInPieces (e, io);
+    EXPECT_LT (e.fadePosition, 1.0);
+    kit::Stereo rest (32);
+    kit::processInPieces (e, rest);
+    EXPECT_EQ (e.fadePosition, 1.0);  // 30 ms
+    e.set (0.3, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_EQ (e.delay, 14400.0);
+}
+
+TEST (Echo, TimeChangeCrossfadesTheTwoTaps)
+{
+    // A steady tone written long ago is read at both delays; halfway through the fade both taps weigh
+    // the same (smoothstep at 0.5).
+    Echo e;
+    e.prepare (kFs);
+    kit::Stereo io = kit::dual (kit::sine (375, kFs, 48000, 0.5f));
+    fxprobe::run (e, io, [&] (int) { e.set (0.1, 0.0, 0.0, 0.0, 0.0); });
+    e.set (0.1 + 64.0 / kFs, 0.0, 0.0, 0.0, 0.0);  // 375 Hz has a 128-sample period: the taps are opposite
+    kit::Stereo more = kit::dual (kit::sine (375, kFs, 48000, 0.5f));
+    kit::processInPieces (e, more);
+    EXPECT_NEAR (std::abs (more.left[720]), 0.0, 1e-3);
+    EXPECT_GT (kit::peak (std::span<const float> (more.left).subspan (1500, 400)), 0.49);
+}
+
+TEST (Echo, ResetSilencesTheLines)
+{
+    Echo e;
+    e.prepare (kFs);
+    kit::Stereo io = kit::dual (kit::noise (9600, 5, 0.5f));
+    fxprobe::run (e, io, [&] (int) { e.set (0.05, 0.9, 0.3, 0.5, 0.5); });
+    e.reset();
+    kit::Stereo silence (9600);
+    fxprobe::run (e, silence, [&] (int) { e.set (0.05, 0.9, 0.3, 0.5, 0.5); });
+    EXPECT_EQ (kit::peak (silence.left), 0.0);
+    EXPECT_EQ (kit::peak (silence.right), 0.0);
+}
+
+TEST (Echo, NonFiniteSettingsFallToTheLowerLimits)
+{
+    const double nan = std::nan ("");
+    const auto out = echoed ({ nan, nan, 0.0, nan, nan }, kit::dual (kit::impulse (200, 0, 0.5f)));
+    EXPECT_TRUE (kit::allFinite (out.left));
+    EXPECT_EQ (kit::onset (out.left, 0.0f), 48);  // 1 ms
+}

@@ -1,0 +1,132 @@
+#include "engine/fx/RingMod.h"
+
+#include "engine/fx/FxProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace nib;
+
+namespace
+{
+
+constexpr double kFs = 48000.0;
+
+struct RingSetting
+{
+    double freqL, freqR, drive = 1.0;
+    int wave = 0;
+    double shape = 1.0;  // the carrier drive J
+    double lfoHz = 0.0, lfoOctaves = 0.0;
+};
+
+kit::Stereo ringed (const RingSetting& s, const kit::Stereo& input)
+{
+    RingMod m;
+    m.prepare (kFs);
+    m.wave = s.wave;
+    m.shapeAmount = s.shape;
+    m.shapeNorm = 1.0 / fastTanh (s.shape);
+    m.lfoStep = s.lfoHz / kFs;
+    m.lfoDepth = s.lfoOctaves;
+    kit::Stereo io = input;
+    fxprobe::run (m, io, [&] (int) { m.setTargets (s.freqL, s.freqR, s.drive); });
+    return io;
+}
+
+double levelDb (const kit::Buffer& x, double f) { return fxprobe::amplitudeDb (fxprobe::tail (x, 16384), f, kFs); }
+
+} // namespace
+
+TEST (RingMod, SineCarrierGivesTheTwoSidebandsOnly)
+{
+    const auto out = ringed ({ 1000, 1500 }, kit::dual (kit::sine (5000, kFs, 24000, 0.5f)));
+    // sin a sin b = (cos (a - b) - cos (a + b)) / 2: two tones at half the amplitude, nothing at 5 kHz.
+    EXPECT_NEAR (levelDb (out.left, 4000), kit::toDb (0.25), 0.01);
+    EXPECT_NEAR (levelDb (out.left, 6000), kit::toDb (0.25), 0.01);
+    EXPECT_NEAR (levelDb (out.right, 3500), kit::toDb (0.25), 0.01);
+    EXPECT_NEAR (levelDb (out.right, 6500), kit::toDb (0.25), 0.01);
+    EXPECT_LT (levelDb (out.left, 5000), -120.0);
+    EXPECT_LT (levelDb (out.left, 1000), -120.0);
+}
+
+TEST (RingMod, ShapedSineIsANearSquareOfPeakOne)
+{
+    // J = 12 (the rack's Shape 1): the carrier is tanh (12 sin) / tanh (12): peak 1, odd harmonics.
+    const auto out = ringed ({ 1000, 1000, 1.0, 0, 12.0 }, kit::Stereo (kit::dc (24000, 0.5f), kit::dc (24000, 0.5f)));
+    EXPECT_NEAR (kit::peak (out.left), 0.5, 1e-6);
+    // A square's fundamental is 4/pi of its peak, its third harmonic a third of that.
+    EXPECT_NEAR (levelDb (out.left, 1000), kit::toDb (0.5 * 4 / fxprobe::kPi), 0.3);
+    EXPECT_NEAR (levelDb (out.left, 3000), kit::toDb (0.5 * 4 / fxprobe::kPi / 3), 1.0);
+    EXPECT_LT (levelDb (out.left, 2000), -100.0);
+}
+
+TEST (RingMod, WavesHaveTheirShapes)
+{
+    const kit::Stereo dc (kit::dc (24000, 1.0f), kit::dc (24000, 1.0f));
+    // Triangle: odd harmonics falling with 1/n^2; peak 1.
+    auto tri = ringed ({ 500, 500, 1.0, 1 }, dc);
+    EXPECT_NEAR (kit::peak (tri.left), 1.0, 1e-3);
+    EXPECT_NEAR (levelDb (tri.left, 1500) - levelDb (tri.left, 500), kit::toDb (1.0 / 9.0), 0.2);
+    // Saw: every harmonic, falling with 1/n.
+    auto saw = ringed ({ 500, 500, 1.0, 3 }, dc);
+    EXPECT_NEAR (levelDb (saw.left, 1000) - levelDb (saw.left, 500), kit::toDb (0.5), 0.2);
+    EXPECT_NEAR (levelDb (saw.left, 1500) - levelDb (saw.left, 500), kit::toDb (1.0 / 3.0), 0.2);
+    // Square: tanh (8 sin), no even harmonics.
+    auto sq = ringed ({ 500, 500, 1.0, 2 }, dc);
+    EXPECT_LT (levelDb (sq.left, 1000), -100.0);
+    EXPECT_GT (levelDb (sq.left, 1500), levelDb (sq.left, 500) - 12.0);
+    // Any other wave number is the sine.
+    auto other = ringed ({ 500, 500, 1.0, 7 }, dc);
+    auto sine = ringed ({ 500, 500, 1.0, 0 }, dc);
+    EXPECT_TRUE (kit::samplesEqual (sine, other));
+}
+
+TEST (RingMod, CarrierIsCappedAtPoint45CyclesPerSample)
+{
+    const kit::Stereo dc (kit::dc (4800, 1.0f), kit::dc (4800, 1.0f));
+    EXPECT_TRUE (kit::samplesEqual (ringed ({ 0.45 * kFs, 0.45 * kFs }, dc), ringed ({ 40000, 90000 }, dc)));
+}
+
+TEST (RingMod, DriveSaturatesTheInputNormalisedToPeakOne)
+{
+    // x -> tanh (d x) / tanh (d): a full-scale input still peaks at 1 after the carrier.
+    const kit::Stereo dc (kit::dc (4800, 1.0f), kit::dc (4800, 0.25f));
+    const auto out = ringed ({ 100, 100, 16.0 }, dc);
+    EXPECT_NEAR (kit::peak (out.left), 1.0, 1e-3);
+    EXPECT_NEAR (kit::peak (out.right), std::tanh (4.0) / std::tanh (16.0), 1e-3);
+}
+
+TEST (RingMod, LfoSweepsTheCarrierPitch)
+{
+    // Two octaves of depth: the carrier runs between a quarter and four times the set frequency.
+    const kit::Stereo dc (kit::dc (48000, 1.0f), kit::dc (48000, 1.0f));
+    const auto out = ringed ({ 1000, 1000, 1.0, 0, 1.0, 2.0, 2.0 }, dc);
+    int crossings = 0;
+    for (size_t i = 1; i < out.left.size(); ++i)
+        crossings += out.left[i - 1] < 0.0f && out.left[i] >= 0.0f;
+    // The mean of 2^(2 sin) over a cycle is I0 (2 ln 2) = 1.5414: about 1541 cycles in one second.
+    EXPECT_NEAR (crossings, 1541, 8);
+}
+
+TEST (RingMod, FrequencyGlidesAfterTheFirstWrite)
+{
+    RingMod m;
+    m.prepare (kFs);
+    m.setTargets (100, 200, 1.0);
+    EXPECT_EQ (m.freqL.value, 100.0);
+    EXPECT_EQ (m.freqR.value, 200.0);
+    m.setTargets (1000, 1000, 1.0);
+    EXPECT_EQ (m.freqL.value, 100.0);
+    float l = 0, r = 0;
+    m.process (&l, &r, 1);
+    const double coef = 1.0 - std::exp (-1.0 / (0.003 * kFs));
+    EXPECT_NEAR (m.freqL.value, 100.0 + 900.0 * coef, 1e-9);
+
+    m.reset();
+    EXPECT_EQ (m.phaseL, 0.0);
+    m.setTargets (50, 60, 2.0);
+    EXPECT_EQ (m.freqL.value, 50.0);
+    EXPECT_EQ (m.drive.value, 2.0);
+}
