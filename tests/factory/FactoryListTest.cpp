@@ -3,7 +3,6 @@
 #include "factory/Builders.h"
 #include "model/Validation.h"
 
-#include <cstring>
 #include <memory>
 
 using namespace factorytest;
@@ -43,9 +42,8 @@ TEST (FactoryList, BuiltOnceAndShared)
 
 TEST (FactoryList, InitIsTheDefaultBankByteForByte)
 {
-    const auto& init = bankOf (0);
-    EXPECT_EQ (init, defaultBank());
-    EXPECT_EQ (std::memcmp (&init, &defaultBank(), sizeof (nib::Bank)), 0);
+    // Equality compares every field, floats by their bits; padding bytes carry nothing and are not compared.
+    EXPECT_EQ (bankOf (0), defaultBank());
 }
 
 TEST (FactoryList, EveryBankIsValidAsBuilt)

@@ -135,6 +135,58 @@ std::string blocks (const Lane& lane)
     return out;
 }
 
+std::string describe (const SlicePattern& p)
+{
+    std::string out = std::to_string (p.steps) + " steps, rate " + rateName (p.rate) + ", swing " + std::to_string (p.swing) + "\n";
+    for (int t = 0; t < 6; ++t)
+        for (int s = 0; s < 32; ++s)
+        {
+            const auto& c = p.cell[(size_t) t][(size_t) s];
+            if (c.type == 0 || c.type == kTie)
+                continue;
+            int span = 1;
+            while (s + span < 32 && p.cell[(size_t) t][(size_t) (s + span)].type == kTie)
+                ++span;
+            const auto& info = cellInfo (t, c.type);
+            out += "| " + std::to_string (s + 1) + " | " + sliceTrackName (t) + " | " + info.name + " | " + std::to_string (span) + " | ";
+            for (int k = 0; k < 6; ++k)
+                if (info.param[(size_t) k].fmt != Fmt::None)
+                    out += std::string (info.param[(size_t) k].name) + " " + text (info.param[(size_t) k].fmt, c.value[(size_t) k]) + (k < 5 ? ", " : "");
+            out += " | " + std::to_string (c.chance) + " | " + conditionName (c.cond) + " | ";
+            for (int k = 0; k < 6; ++k)
+                if (c.modSource[(size_t) k] != 0)
+                    out += std::string (info.param[(size_t) k].name) + ": " + cellModName (c.modSource[(size_t) k]) + " " + std::to_string (c.modDepth[(size_t) k]) + "; ";
+            out += "|\n";
+        }
+    return out;
+}
+
+std::string describe (const PaintPattern& p)
+{
+    std::string out = std::to_string (p.steps) + " steps, rate " + rateName (p.rate) + ", swing " + std::to_string (p.swing) + ", order";
+    for (auto l : p.order)
+        out += std::string (" ") + laneInfo (l).name;
+    out += "\n";
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto& l = p.lane[(size_t) i];
+        if (l.on == 0)
+            continue;
+        const auto& info = laneInfo (i);
+        out += "| " + std::string (info.name) + " | " + blocks (l) + " | ";
+        for (int k = 0; k < 6; ++k)
+            if (info.param[(size_t) k].fmt != Fmt::None)
+                out += std::string (info.param[(size_t) k].name) + " " + text (info.param[(size_t) k].fmt, l.value[(size_t) k]) + ", ";
+        out += "own length " + std::to_string (l.steps) + " |\n";
+        for (int m = 0; m < 2; ++m)
+            if (l.mod[(size_t) m].src != 0)
+                out += "    modulator " + std::to_string (m + 1) + ": " + laneModName (l.mod[(size_t) m].src) + " on "
+                     + info.param[l.mod[(size_t) m].dst % 6].name + ", " + modRateName (l.mod[(size_t) m].rate) + ", flags "
+                     + std::to_string (l.mod[(size_t) m].flags) + ", depth " + std::to_string (l.mod[(size_t) m].depth) + "\n";
+    }
+    return out;
+}
+
 double cellReal (const SlicePattern& p, int track, int step, const char* param)
 {
     const auto& c = p.cell[(size_t) track][(size_t) (step - 1)];
@@ -185,7 +237,8 @@ SliceCheck::~SliceCheck()
             if (! visited[t][s])
             {
                 EXPECT_EQ (pattern.cell[(size_t) t][(size_t) s], Cell {})
-                    << "SLICE " << number << " " << trackName (t) << " step " << s + 1 << " should be empty";
+                    << "SLICE " << number << " " << trackName (t) << " step " << s + 1 << " should be empty in\n"
+                    << describe (pattern);
             }
 }
 
@@ -269,7 +322,7 @@ PaintCheck::~PaintCheck()
         const std::string where = "PAINT " + std::to_string (number) + " " + laneInfo (i).name;
         if (! laneSeen[i])
         {
-            EXPECT_EQ (l, d) << where << " should keep the default";
+            EXPECT_EQ (l, d) << where << " should keep the default in\n" << describe (pattern);
             continue;
         }
         for (int m = 0; m < 2; ++m)
@@ -296,7 +349,7 @@ void PaintCheck::lane (int laneNumber, const char* blockList, std::initializer_l
     laneSeen[laneNumber] = true;
     const auto& l = pattern.lane[(size_t) laneNumber];
     const auto& d = defaultBank().paint[(size_t) (number - 1)].lane[(size_t) laneNumber];
-    EXPECT_EQ (blocks (l), blockList) << where;
+    EXPECT_EQ (blocks (l), blockList) << where << " in\n" << describe (pattern);
 
     bool named[6] {};
     for (const auto& v : values)

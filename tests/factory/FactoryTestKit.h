@@ -40,6 +40,11 @@ std::string runs (const nib::SlicePattern& p, int track);
 // The blocks of a lane by the block rule of the records, as "13+2 15+1 16+1".
 std::string blocks (const nib::Lane& lane);
 
+// A pattern in the notation of the preset tables, one row per cell or lane, values as display texts;
+// checks print it when they fail, so a wrong pattern can be read against its table at once.
+std::string describe (const nib::SlicePattern& p);
+std::string describe (const nib::PaintPattern& p);
+
 // Real value and display text of a cell's or a lane's named value.
 double cellReal (const nib::SlicePattern& p, int track, int step, const char* param);
 std::string cellText (const nib::SlicePattern& p, int track, int step, const char* param);

@@ -191,3 +191,54 @@ TEST (FactoryToolkit, SeededDraws)
     EXPECT_EQ (rng.next() % 5, 0u);
     EXPECT_EQ (rng.next() % 5, 1u);
 }
+
+TEST (FactoryToolkit, PrinterUsesTheTableNotation)
+{
+    const auto& b = bankOf (1);
+    const auto slice = describe (b.slice[0]);
+    EXPECT_NE (slice.find ("| 13 | LOOP | Repeat | 2 | Repeats x4, Decay 0 %"), std::string::npos) << slice;
+    EXPECT_NE (slice.find ("| 13 | FILTER | Low | 4 | Freq 900 Hz, Reso 30 %, Sweep +3.0 oct"), std::string::npos) << slice;
+    const auto paint = describe (b.paint[6]);
+    EXPECT_NE (paint.find ("| SPACE | 17+16 | Size 70 %, Decay 3.00 s"), std::string::npos) << paint;
+    EXPECT_NE (paint.find ("modulator 1: Block Up on Mix, 1 Bar, flags 0"), std::string::npos) << paint;
+}
+
+TEST (FactoryToolkit, NamedNumbersMatchTheModelsNames)
+{
+    // Pattern rates, modulator rates and the two kinds of modulation source number their entries differently.
+    const std::pair<int, const char*> rates[] = { { rate::R4, "1/4" }, { rate::R8, "1/8" }, { rate::R8T, "1/8T" },
+                                                  { rate::R16, "1/16" }, { rate::R16T, "1/16T" }, { rate::R32, "1/32" } };
+    for (auto [n, name] : rates)
+        EXPECT_STREQ (nib::rateName (n), name);
+    const std::pair<int, const char*> modRates[] = { { mr::N16, "1/16" }, { mr::N8, "1/8" }, { mr::N4, "1/4" }, { mr::Bar, "1 Bar" },
+                                                     { mr::Bars2, "2 Bars" }, { mr::Bars4, "4 Bars" } };
+    for (auto [n, name] : modRates)
+        EXPECT_STREQ (nib::modRateName (n), name);
+    const std::pair<int, const char*> cellSources[] = { { cm::Up, "Up" }, { cm::Down, "Down" }, { cm::Tri, "Tri" }, { cm::SlopeUp, "Slope Up" },
+                                                        { cm::Arc, "Arc" }, { cm::SineX2, "Sine x2" }, { cm::SquareX4, "Square x4" },
+                                                        { cm::SawX4, "Saw x4" }, { cm::Stairs3, "Stairs 3" }, { cm::Stairs4, "Stairs 4" },
+                                                        { cm::Random, "Random" }, { cm::RandomX4, "Random x4" } };
+    for (auto [n, name] : cellSources)
+        EXPECT_STREQ (nib::cellModName (n), name);
+    const std::pair<int, const char*> laneSources[] = { { lm::Steps, "Steps" }, { lm::Sine, "Sine" }, { lm::Tri, "Tri" }, { lm::Square, "Square" },
+                                                        { lm::Random, "Random" }, { lm::RandomGlide, "Random Glide" },
+                                                        { lm::BlockUp, "Block Up" }, { lm::BlockDown, "Block Down" } };
+    for (auto [n, name] : laneSources)
+        EXPECT_STREQ (nib::laneModName (n), name);
+    const std::pair<int, const char*> conditions[] = { { cond::Always, "Always" }, { cond::C1of2, "1:2" }, { cond::C2of2, "2:2" }, { cond::C1of3, "1:3" },
+                                                       { cond::C2of3, "2:3" }, { cond::C3of3, "3:3" }, { cond::C2of4, "2:4" }, { cond::C4of4, "4:4" } };
+    for (auto [n, name] : conditions)
+        EXPECT_STREQ (nib::conditionName (n), name);
+    const char* lanes[] = { "STUTTER", "REVERSE", "STRETCH", "SCRATCH", "TAPE", "PITCH", "LEVEL", "FILTER",
+                            "CRUSH", "DRIVE", "SWIRL", "RING", "RESO", "PRISM", "ECHO", "SPACE" };
+    const int numbers[] = { ln::Stutter, ln::Reverse, ln::Stretch, ln::Scratch, ln::Tape, ln::Pitch, ln::Level, ln::Filter,
+                            ln::Crush, ln::Drive, ln::Swirl, ln::Ring, ln::Reso, ln::Prism, ln::Echo, ln::Space };
+    for (int i = 0; i < 16; ++i)
+        EXPECT_STREQ (nib::laneInfo (numbers[i]).name, lanes[i]);
+    EXPECT_STREQ (nib::sliceTrackName (trk::FxA), "FX A");
+    EXPECT_STREQ (nib::sliceTrackName (trk::Filter), "FILTER");
+    EXPECT_STREQ (nib::sliceStageName (stage::FxA), "FX A");
+    EXPECT_STREQ (nib::sliceStageName (stage::Shape), "SHAPE");
+    EXPECT_EQ (mf::Absolute, nib::LaneMod::absolute);
+    EXPECT_EQ (mf::Retrigger, nib::LaneMod::retrigger);
+}

@@ -67,28 +67,49 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
     }
 
     const double maxDistance = static_cast<double> (comb[0][0].line.mask) - 3.0;  // frames - 4
-    float* io[2] = { left, right };
-    for (int side = 0; side < 2; ++side)
+    const uint64_t mask = comb[0][0].line.mask;
+    Comb* combs = &comb[0][0];  // left 0..3, right 4..7
+    constexpr int kAll = 2 * kCombs;
+
+    // Both channels side by side, the eight reads laid out as lanes: the Catmull-Rom arithmetic of the
+    // shared cubic read then runs as one vectorised loop. All lines are written in step.
+    for (int s = 0; s < numSamples; ++s)
     {
-        float* buf = io[side];
-        Comb* combs = comb[side];
-        for (int s = 0; s < numSamples; ++s)
+        const uint64_t pos = combs[0].line.writeIndex;
+        alignas (16) double frac[kAll], p0[kAll], p1[kAll], p2[kAll], p3[kAll], y[kAll];
+        for (int k = 0; k < kAll; ++k)
         {
-            const double x = buf[s];
-            double sum = 0.0;
-            for (int k = 0; k < kCombs; ++k)
-            {
-                Comb& c = combs[k];
-                c.delay += 0.002 * (c.target - c.delay);
-                const double y = cubicTap (c.line, c.line.writeIndex, std::clamp (c.delay, 2.0, maxDistance));
-                const double w = c.inputGain * x + c.feedback * 0.5 * (y + c.last);
-                c.line.write (static_cast<float> (std::abs (w) < 1e-18 ? 0.0 : w));  // a dying ring ends at zero
-                c.last = std::abs (y) < 1e-18 ? 0.0 : y;
-                sum += y;
-            }
-            const double out = 1.4 * fastTanh (0.7 * sum);
-            buf[s] = static_cast<float> (side == 0 ? tone.processLeft (out) : tone.processRight (out));
+            Comb& c = combs[k];
+            c.delay += 0.002 * (c.target - c.delay);
+            const double d = std::clamp (c.delay, 2.0, maxDistance);
+            const auto n = static_cast<uint64_t> (d);  // d >= 2: truncation is the floor
+            frac[k] = d - static_cast<double> (n);
+            const float* b = c.line.buffer.data();
+            const uint64_t base = pos - n;
+            p0[k] = b[(base + 1) & mask];
+            p1[k] = b[base & mask];
+            p2[k] = b[(base - 1) & mask];
+            p3[k] = b[(base - 2) & mask];
         }
+        for (int k = 0; k < kAll; ++k)
+        {
+            const double t = frac[k];
+            y[k] = p1[k] + t * (p2[k] - p0[k]) * 0.5
+                 + t * t * (p0[k] - 2.5 * p1[k] + 2.0 * p2[k] - 0.5 * p3[k])
+                 + t * t * t * (1.5 * (p1[k] - p2[k]) + 0.5 * (p3[k] - p0[k]));
+        }
+        const double x[2] = { left[s], right[s] };
+        for (int k = 0; k < kAll; ++k)
+        {
+            Comb& c = combs[k];
+            const double w = c.inputGain * x[k / kCombs] + c.feedback * 0.5 * (y[k] + c.last);
+            c.line.write (static_cast<float> (std::abs (w) < 1e-18 ? 0.0 : w));  // a dying ring ends at zero
+            c.last = std::abs (y[k]) < 1e-18 ? 0.0 : y[k];
+        }
+        const double outL = 1.4 * fastTanh (0.7 * (y[0] + y[1] + y[2] + y[3]));
+        const double outR = 1.4 * fastTanh (0.7 * (y[4] + y[5] + y[6] + y[7]));
+        left[s] = static_cast<float> (tone.processLeft (outL));
+        right[s] = static_cast<float> (tone.processRight (outR));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/Dust.h"
+#include "engine/fx/FreqShift.h"
 #include "engine/fx/Grain.h"
 #include "engine/fx/PitchShift.h"
 #include "engine/fx/Prism.h"
@@ -95,6 +96,13 @@ struct SwirlUnit : Unit
     void process (float* l, float* r, int n) override { u.process (l, r, n); }
 };
 
+struct ShiftUnit : Unit
+{
+    nib::FreqShift u;
+    void prepare (double fs) override { u.prepare (fs); }
+    void set (const double* P, double) override { u.set (P[0], P[1], P[2]); }
+    void process (float* l, float* r, int n) override { u.process (l, r, n); }
+};
 
 struct GrainUnit : Unit
 {
@@ -156,6 +164,7 @@ std::vector<Case> cases()
         { "Phaser", 6, [] { return std::make_unique<SwirlUnit> (0); }, 1.0 },
         { "Flanger", 7, [] { return std::make_unique<SwirlUnit> (1); }, 1.0 },
         { "Chorus", 8, [] { return std::make_unique<SwirlUnit> (2); }, 1.0 },
+        { "FreqShift", 5, [] { return std::make_unique<ShiftUnit>(); }, 1.0 },
         { "Grain", 15, [] { return std::make_unique<GrainUnit>(); }, 3.0 },
         { "Dust", 12, [] { return std::make_unique<DustUnit>(); }, 0.5 },
         { "Synth", 13, [] { return std::make_unique<SynthUnit>(); }, 12.0 },
