@@ -430,4 +430,13 @@ void SliceFilterStage::process (float* left, float* right, int n) noexcept
     }
 }
 
+//==============================================================================
+// FX
+
+void FxStage::process (float* left, float* right, int n) noexcept
+{
+    for (int pos = 0; pos < n; pos += Slot::kMaxPiece)
+        rack.process (left + pos, right + pos, std::min (Slot::kMaxPiece, n - pos));
+}
+
 } // namespace nib

@@ -1,6 +1,6 @@
 #pragma once
 
-// The SHAPE and FILTER stages of the SLICE machine, each driven by the running cell of its track.
+// The SHAPE, FILTER and FX stages of the SLICE machine, each driven by the running cell of its track.
 //
 // The machine owns one of each, by value, and talks to them in three ways:
 //   trigger  when the track's running cell changes (a new cell, a cell that ends, a stop), with the
@@ -11,6 +11,7 @@
 
 #include "engine/Dsp.h"
 #include "engine/Filter.h"
+#include "engine/FxRack.h"
 #include "engine/Slot.h"
 #include "engine/fx/Crush.h"
 #include "engine/fx/Drive.h"
@@ -95,6 +96,29 @@ struct SliceFilterStage
     void process (float* left, float* right, int numSamples) noexcept;
 
     bool filtering() const noexcept { return filter.crossfading() || filter.activeMode() != -1; }
+};
+
+// FX A or FX B: the track's effect rack. A cell selects one of the sixteen effects for its length; a change
+// of effect cross-fades over 3 ms and the time-based effects ring out after their cell.
+struct FxStage
+{
+    FxRack rack;
+
+    // Allocates every unit's storage; call while audio is stopped.
+    void prepare (double sampleRate) { rack.prepare (sampleRate); }
+    void reset() noexcept { rack.reset(); }
+
+    // A new running cell (type 1..16) or none (0), and the cell's length [samples].
+    void trigger (int32_t firedType, double cellSamples) noexcept { rack.trigger (firedType, cellSamples); }
+    // The cell's live normalised values, the tempo [samples per beat] and the progress through the cell.
+    void set (const double* values, double samplesPerBeat, double progress) noexcept
+    {
+        rack.set (values, samplesPerBeat, progress);
+    }
+    // In place, any count (the rack is run in pieces of at most 16 samples).
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    int32_t type() const noexcept { return rack.type; }
 };
 
 } // namespace nib

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <set>
 
 using namespace nib;
@@ -622,13 +623,127 @@ TEST (SliceFilterStage, MixBlendsAndOffPassesUntouched)
 }
 
 //==============================================================================
+// FX
+
+namespace
+{
+constexpr int kFx = 4;
+constexpr double kSamplesPerBeat = 24000.0;  // 120 BPM at 48 kHz
+
+// Runs an FX stage over a signal with values at every control tick; `cells` says from which sample on
+// which type runs (with its values), in order.
+struct FxCell
+{
+    int at, type;
+    Values v;
+    double length = 24000.0;
+};
+
+kit::Stereo runFx (FxStage& stage, kit::Stereo io, std::initializer_list<FxCell> cells, int from = 0)
+{
+    auto next = cells.begin();
+    const FxCell* running = nullptr;
+    for (int pos = from; pos < io.size(); pos += kPiece)
+    {
+        while (next != cells.end() && next->at <= pos)
+        {
+            stage.trigger (next->type, next->length);
+            running = next->type != 0 ? &*next : nullptr;
+            ++next;
+        }
+        if (running != nullptr)
+            stage.set (running->v.data(), kSamplesPerBeat, std::clamp ((pos - running->at) / running->length, 0.0, 1.0));
+        const int n = std::min (kPiece, io.size() - pos);
+        stage.process (io.left.data() + pos, io.right.data() + pos, n);
+    }
+    return io;
+}
+} // namespace
+
+TEST (FxStage, UntriggeredPassesAudioUnchanged)
+{
+    FxStage stage;
+    stage.prepare (kFs);
+    const auto in = kit::dual (kit::noise (4800, 21, 0.7f));
+    EXPECT_TRUE (kit::samplesEqual (in, runFx (stage, in, {})));
+}
+
+TEST (FxStage, AnotherTypeCrossfadesInThreeMilliseconds)
+{
+    // Crush at one bit rounds a quiet sine to silence; Wide at width 0 folds the stereo image to mono.
+    // From Crush to Wide the crush gate falls by 1/144 per sample while the wide gate rises: i samples
+    // into the change the crush lets i/144 of the input through and the wide blends i/144 of its mono sum.
+    FxStage stage;
+    stage.prepare (kFs);
+    kit::Stereo in (kit::sine (300.0, kFs, 9600, 0.3f), kit::Buffer (9600, 0.0f));
+    const Values crush = cellValues (kFx, 11, { 1.0 });
+    const Values wide = cellValues (kFx, 14, { 0.0, 0.0 });
+    const auto out = runFx (stage, in, { { 0, 11, crush }, { 4800, 14, wide } });
+
+    for (int i = 200; i < 4800; ++i)
+        ASSERT_EQ (out.left[(size_t) i], 0.0f) << i;
+    for (int i : { 1, 36, 72, 108, 143 })
+    {
+        const double x = in.left[(size_t) (4800 + i)];
+        const double g = (i + 1) / 144.0;
+        EXPECT_NEAR (out.left[(size_t) (4800 + i)], x * g * (1.0 - g * 0.5), 1e-5) << i;
+        EXPECT_NEAR (out.right[(size_t) (4800 + i)], x * g * 0.5 * g, 1e-5) << i;
+    }
+    for (int i = 4800 + 145; i < 9600; ++i)
+    {
+        ASSERT_NEAR (out.left[(size_t) i], in.left[(size_t) i] * 0.5f, 1e-6) << i;
+        ASSERT_EQ (out.left[(size_t) i], out.right[(size_t) i]) << i;
+    }
+}
+
+TEST (FxStage, EchoRingsOutAfterItsCellThenSleeps)
+{
+    // Echo 1/8 (12000 samples at 120 BPM), no feedback, Mix 0.5 (dry untouched plus the echo). The cell
+    // ends at 6000: what came in before still echoes, what comes after does not enter.
+    FxStage stage;
+    stage.prepare (kFs);
+    kit::Stereo in (kit::impulse (20000, 1000, 0.5f), kit::impulse (20000, 1000, 0.5f));
+    in.left[7000] = in.right[7000] = 0.5f;
+    const Values echo = cellValues (kFx, 1, { 10.0, 0.0, 0.0, 0.0, 0.0 }, 0.5);
+    ASSERT_EQ (mapValue (Fmt::Division, echo[0]), 10.0);  // 1/8
+    const auto out = runFx (stage, in, { { 0, 1, echo }, { 6000, 0, {} } });
+
+    EXPECT_EQ (out.left[1000], 0.5f);
+    EXPECT_NEAR (kit::peak (window (out.left, 13000 - 8, 16)), 0.5, 0.05);
+    EXPECT_EQ (out.left[7000], 0.5f);
+    EXPECT_LT (kit::peak (window (out.left, 19000 - 100, 200)), 1e-3);
+    EXPECT_FALSE (stage.rack.slots[1].asleep);
+
+    // Silent for more than 3.2 s after the echo: asleep, and the stage is transparent again.
+    kit::Stereo quiet (13000 + 153600 + 2000, 0.0f);
+    const auto tail = runFx (stage, quiet, {}, 20000);
+    EXPECT_TRUE (stage.rack.slots[1].asleep);
+    EXPECT_LT (kit::peak (tail.left), 1e-3);
+}
+
+TEST (FxStage, SynthRestartsItsVoiceAtEveryCell)
+{
+    // Two Synth cells of 12000 samples on silence: the second starts the voice anew, as loud as the first
+    // from its start although the first had not died away.
+    FxStage stage;
+    stage.prepare (kFs);
+    const Values synth = cellValues (kFx, 13, {});
+    const auto out = runFx (stage, kit::Stereo (24000, 0.0f), { { 0, 13, synth, 12000.0 }, { 12000, 13, synth, 12000.0 } });
+    EXPECT_GT (kit::rms (window (out.left, 11000, 1000)), 0.0);
+    EXPECT_NEAR (kit::rmsDb (window (out.left, 12000, 2000)), kit::rmsDb (window (out.left, 0, 2000)), 0.5);
+    EXPECT_GT (kit::rms (window (out.left, 12000, 1000)), kit::rms (window (out.left, 11000, 1000)) * 2.0);
+}
+
+//==============================================================================
 
 TEST (SliceStages, ProcessingNeverAllocates)
 {
     ShapeStage shape;
     SliceFilterStage filter;
+    auto fx = std::make_unique<FxStage>();
     shape.prepare (kFs);
     filter.prepare (kFs);
+    fx->prepare (kFs);
     kit::Stereo io = kit::dual (kit::noise (4800, 11, 0.5f));
     const int shapeTypes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0 };
     const int filterTypes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 0 };
@@ -647,6 +762,17 @@ TEST (SliceStages, ProcessingNeverAllocates)
             filter.set (fv.data(), pos / 4800.0);
             shape.process (io.left.data() + pos, io.right.data() + pos, kPiece, clock);
             filter.process (io.left.data() + pos, io.right.data() + pos, kPiece);
+        }
+    }
+    // Every FX type in turn, a few steps each: the rack's slots cross-fade and ring out as they would.
+    for (int type = 0; type <= 16; ++type)
+    {
+        const Values v = cellValues (kFx, type, {});
+        fx->trigger (type, 2400.0);
+        for (int pos = 0; pos < 2400; pos += kPiece)
+        {
+            fx->set (v.data(), kSamplesPerBeat, pos / 2400.0);
+            fx->process (io.left.data() + pos, io.right.data() + pos, kPiece);
         }
     }
     EXPECT_EQ (trap.allocations(), 0);
