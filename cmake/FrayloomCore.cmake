@@ -50,6 +50,9 @@ target_compile_definitions(frayloom_core
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # The host tests load the built VST3 and LV2 binaries through JUCE's own hosting.
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
   INTERFACE
     $<TARGET_PROPERTY:frayloom_core,COMPILE_DEFINITIONS>)
 

@@ -94,11 +94,14 @@ juce::StringArray readFavourites (const juce::File& file)
 
 bool writeFavourites (const juce::File& file, const juce::StringArray& keys)
 {
+    // A key that would not read back as itself (a line break inside, blanks at its ends) is left
+    // out rather than allowed to split or merge lines of the file.
     juce::String text;
     for (auto& key : keys)
-        text << key << "\r\n";
+        if (isStorableName (key))
+            text << key << "\r\n";
 
-    if (keys.isEmpty())
+    if (text.isEmpty())
         text = "\r\n";
 
     return replaceFileSafely (file, text);

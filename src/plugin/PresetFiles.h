@@ -24,7 +24,8 @@ bool isStorableName (const juce::String& name);
 // so a leftover is never listed as a preset. Returns false, leaving the target as it was, on failure.
 bool replaceFileSafely (const juce::File& target, const juce::String& text);
 
-// The favourites file: one key (category, "/", name) per line, CR LF after every line.
+// The favourites file: one key (category, "/", name) per line, CR LF after every line. Keys that
+// could not stand as one line are not written.
 juce::StringArray readFavourites (const juce::File& file);
 bool writeFavourites (const juce::File& file, const juce::StringArray& keys);
 

@@ -90,7 +90,8 @@ bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth) noexc
 
         if (q < end && *q == '/')
         {
-            --depth;
+            if (--depth < 0)
+                return false;
             p = skipPast (q, end, ">");
             continue;
         }
@@ -105,14 +106,18 @@ bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth) noexc
             if (*r == '>') break;
         }
 
-        const bool selfClosing = r > q && r < end && *(r - 1) == '/';
+        // JUCE's parser quietly accepts a tag cut off by the end of the text: a truncated block.
+        if (r >= end || *r != '>')
+            return false;
+
+        const bool selfClosing = r > q && *(r - 1) == '/';
         if (! selfClosing && ++depth > maxDepth)
             return false;
 
-        p = r < end ? r + 1 : end;
+        p = r + 1;
     }
 
-    return true;
+    return depth == 0;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes)
@@ -126,7 +131,12 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBy
     if (numBytes == 0 || ! isValidUtf8 (data, numBytes) || ! hasSafeXmlStructure (data, numBytes))
         return {};
 
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (data, (int) numBytes));
+    // A document the parser had to repair (a truncated block, an unclosed tag) is refused as a whole.
+    juce::XmlDocument document (juce::String::fromUTF8 (data, (int) numBytes));
+    auto element = document.getDocumentElement();
+    if (document.getLastParseError().isNotEmpty())
+        return {};
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, juce::int64 maxBytes)

@@ -15,7 +15,8 @@ constexpr int kMaxXmlDepth = 32;
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 
-// True when the text declares no DOCTYPE or ENTITY and never nests elements deeper than maxDepth.
+// True when the text declares no DOCTYPE or ENTITY, never nests elements deeper than maxDepth, and
+// closes every tag it opens (a truncated text does not pass).
 bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth = kMaxXmlDepth) noexcept;
 
 // Parses UTF-8 bytes into a document element, or returns null when the bytes are not valid

@@ -90,6 +90,11 @@ TEST (PresetFiles, FavouritesWriteFormat)
     file.loadFileAsData (bytes);
     EXPECT_EQ (bytes.toString(), "User/A\r\nDrums/Fill Service\r\n");
 
+    ASSERT_TRUE (nib::writeFavourites (file, { "User/A", "User/Two\nLines", "User/Edge ", "Drums/Fill Service" }));
+    bytes.reset();
+    file.loadFileAsData (bytes);
+    EXPECT_EQ (bytes.toString(), "User/A\r\nDrums/Fill Service\r\n");
+
     ASSERT_TRUE (nib::writeFavourites (file, {}));
     EXPECT_EQ (file.getSize(), 2);
     bytes.reset();

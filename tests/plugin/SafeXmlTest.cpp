@@ -54,6 +54,9 @@ TEST (SafeXml, RefusesHostileDocuments)
     EXPECT_EQ (parse ("<r a=\"caf\xC3\"/>"), nullptr);
     EXPECT_EQ (parse (""), nullptr);
     EXPECT_EQ (parse ("not xml at all"), nullptr);
+    EXPECT_EQ (parse ("<r a=\"1\""), nullptr);
+    EXPECT_EQ (parse ("<r><a></r>"), nullptr);
+    EXPECT_EQ (parse ("<r><a/>"), nullptr);
     EXPECT_EQ (nib::parseXmlSafely (nullptr, 10), nullptr);
 }
 

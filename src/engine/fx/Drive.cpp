@@ -40,10 +40,17 @@ void Drive::set (int32_t newCurve, double amount, double newBias, double newTone
 {
     curve = knownCurve (newCurve) ? newCurve : driveCurve::kWarm;
 
-    const double range = curve == driveCurve::kFold ? 24.0 : 36.0;
-    const double exponent = curve == driveCurve::kHard ? 0.62 : (curve == driveCurve::kFold ? 0.35 : 0.55);
-    drive.target = std::pow (10.0, std::clamp (amount, 0.0, 1.0) * range / 20.0);
-    output.target = std::pow (10.0, levelDb / 20.0) / std::pow (drive.target, exponent);
+    // Worked out again only on a change: set runs every 16 samples.
+    if (curve != designedCurve || amount != designedAmount || levelDb != designedLevel)
+    {
+        designedCurve = curve;
+        designedAmount = amount;
+        designedLevel = levelDb;
+        const double range = curve == driveCurve::kFold ? 24.0 : 36.0;
+        const double exponent = curve == driveCurve::kHard ? 0.62 : (curve == driveCurve::kFold ? 0.35 : 0.55);
+        drive.target = std::pow (10.0, std::clamp (amount, 0.0, 1.0) * range / 20.0);
+        output.target = std::pow (10.0, levelDb / 20.0) / std::pow (drive.target, exponent);
+    }
     bias.target = 0.6 * newBias;
     tone.setTone (newTone);
 

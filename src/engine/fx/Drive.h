@@ -56,6 +56,9 @@ struct Drive
     double sampleRate = 48000.0;
     int32_t curve = driveCurve::kWarm;
     bool snap = true;
+    // The settings the drive and output targets were worked out for.
+    int32_t designedCurve = -1;
+    double designedAmount = 0.0, designedLevel = 0.0;
 
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;

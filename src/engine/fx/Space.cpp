@@ -49,6 +49,8 @@ void Space::prepare (double newSampleRate)
     predelayL.prepare (0.26, sampleRate);
     predelayR.prepare (0.26, sampleRate);
     size.coef = Smoother::coefFor (0.25, sampleRate);
+    designedSize = designedDecay = -1.0;
+    designedTone = 99.0;
     reset();
 }
 
@@ -78,17 +80,27 @@ void Space::set (double newSize, double decay, double tone, double predelayMs, d
     }
 
     // Each line falls by 60 dB over the decay time at the target size.
+    // (Worked out again only when the size target or the decay changed: set runs every 16 samples.)
     const double decaySamples = std::max (0.05, decay) * sampleRate;
-    for (int j = 0; j < kLines; ++j)
-        lineGain[j] = std::pow (0.001, lineLength[j] * size.target / decaySamples);
+    if (size.target != designedSize || decaySamples != designedDecay)
+    {
+        designedSize = size.target;
+        designedDecay = decaySamples;
+        for (int j = 0; j < kLines; ++j)
+            lineGain[j] = std::pow (0.001, lineLength[j] * size.target / decaySamples);
+    }
 
-    const double u = tone < 0.0 ? std::pow (0.12, std::min (1.0, -tone))
-                                : std::pow (2.1333333333333333, std::min (1.0, tone));
-    const double dampCorner = std::min (0.45 * sampleRate, 7500.0 * u);
-    dampCoef = 1.0 - std::exp (-kTwoPi * dampCorner / sampleRate);
+    if (tone != designedTone)
+    {
+        designedTone = tone;
+        const double u = tone < 0.0 ? std::pow (0.12, std::min (1.0, -tone))
+                                    : std::pow (2.1333333333333333, std::min (1.0, tone));
+        const double dampCorner = std::min (0.45 * sampleRate, 7500.0 * u);
+        dampCoef = 1.0 - std::exp (-kTwoPi * dampCorner / sampleRate);
 
-    const double lowCorner = tone > 0.0 ? 90.0 * std::pow (7.777777777777778, std::clamp (tone, 0.0, 1.0)) : 90.0;
-    lowCutCoef = 1.0 - std::exp (-kTwoPi * lowCorner / sampleRate);
+        const double lowCorner = tone > 0.0 ? 90.0 * std::pow (7.777777777777778, std::clamp (tone, 0.0, 1.0)) : 90.0;
+        lowCutCoef = 1.0 - std::exp (-kTwoPi * lowCorner / sampleRate);
+    }
 
     predelay = clampLow (predelayMs * 0.001 * sampleRate, 2.0, 1.0e9);
     width = newWidth;

@@ -30,6 +30,8 @@ struct Space
     double width = 1.0;
     double modPhase = 0.0;           // 0..1, 0.47 Hz
     bool firstSet = true;
+    // The size target, decay [samples] and tone that lineGain and the filter coefficients were made for.
+    double designedSize = -1.0, designedDecay = -1.0, designedTone = 99.0;
 
     // Allocates every line; call while audio is stopped.
     void prepare (double newSampleRate);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace plugintest
+{
+
+// A scratch preset folder for one test: NIB_PRESET_DIR points into it while the object lives.
+struct ScratchPresetFolder
+{
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("frayloom-presets", "", false);
+    juce::File presets = root.getChildFile ("Presets");
+
+    ScratchPresetFolder()
+    {
+        root.createDirectory();
+        setenv ("NIB_PRESET_DIR", presets.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScratchPresetFolder()
+    {
+        unsetenv ("NIB_PRESET_DIR");
+        root.deleteRecursively();
+    }
+};
+
+// A fresh processor with its own preset folder, prepared for stereo at 48 kHz.
+struct ProcessorFixture
+{
+    ScratchPresetFolder folder;
+    std::unique_ptr<nib::Processor> processor = std::make_unique<nib::Processor>();
+
+    nib::Processor& p() { return *processor; }
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* r = p().parameters.getParameter (id);
+        jassert (r != nullptr);
+        return *r;
+    }
+
+    void setReal (const juce::String& id, float real)
+    {
+        auto& r = param (id);
+        r.setValueNotifyingHost (r.convertTo0to1 (real));
+    }
+
+    float real (const juce::String& id) { auto& r = param (id); return r.convertFrom0to1 (r.getValue()); }
+};
+
+// A play head that reports what a test sets.
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> info;
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
+} // namespace plugintest
