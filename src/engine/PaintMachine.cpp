@@ -68,6 +68,32 @@ void PaintMachine::prepare (double newSampleRate)
         ring[i].prepare (kRingSeconds * newSampleRate);
         time[i].prepare (newSampleRate);
     }
+    pitchShift.prepare (newSampleRate);
+    filter.prepare (newSampleRate);
+    crush.prepare (newSampleRate);
+    drive.prepare (newSampleRate);
+    swirl.prepare (newSampleRate);
+    ringMod.prepare (newSampleRate);
+    resonator.prepare (newSampleRate);
+    prism.prepare (newSampleRate);
+    echo.prepare (newSampleRate);
+    space.prepare (newSampleRate);
+    wide.prepare (newSampleRate);
+
+    level.attack = std::exp (-1.0 / (0.0003 * newSampleRate));
+    level.release = std::exp (-1.0 / (0.12 * newSampleRate));
+    level.detector = -120.0;
+    for (Smoother* g : { &levelGainL, &levelGainR })
+    {
+        g->setTime (0.0005, newSampleRate);
+        g->jumpTo (1.0);
+    }
+
+    resoTail = static_cast<int32_t> (0.2 * newSampleRate);
+    prismTail = static_cast<int32_t> (3.1999999999999997 * newSampleRate);  // just below the echo's
+    echoTail = static_cast<int32_t> (3.2 * newSampleRate);
+    spaceTail = static_cast<int32_t> (0.6 * newSampleRate);
+
     for (auto& s : slots)
         s.prepare (newSampleRate);
     prepareBase (newSampleRate);
@@ -84,6 +110,18 @@ void PaintMachine::reset() noexcept
         ring[i].clear();
         time[i].reset();
     }
+    pitchShift.reset();
+    filter.reset();
+    crush.reset();
+    drive.reset();
+    swirl.reset();
+    ringMod.reset();
+    resonator.reset();
+    prism.reset();
+    echo.reset();
+    space.reset();
+    wide.reset();
+    level.detector = -120.0;
     for (auto& s : slots)
         s.reset();
     resetBase();
@@ -96,6 +134,8 @@ void PaintMachine::resetState() noexcept
         l = LaneState {};
     for (auto& s : laneStep)
         s.store (-1, std::memory_order_relaxed);
+    levelGainL.jumpTo (1.0);
+    levelGainR.jumpTo (1.0);
 }
 
 const PaintPattern& PaintMachine::patternAt (int index) const noexcept
@@ -263,7 +303,8 @@ void PaintMachine::evaluate (int i, double now, bool continuous) noexcept
     }
     else
     {
-        // Effect lanes: the unit fades in through its slot.
+        // Effect lanes: the unit fades in through its slot (the filter cross-fades by mode instead).
+        wakeUnit (i);
         if (i != laneFilter)
             slots[i].open();
         slots[i].setMix (v[5]);
@@ -282,9 +323,13 @@ void PaintMachine::release (int i) noexcept
             time[i].trigger (spec, spec.crossfade);
         }
     }
-    else if (i != laneFilter)
+    else if (i == laneFilter)
     {
-        slots[i].close();
+        filter.setMode (-1);  // its own crossfade fades the filtered sound out
+    }
+    else
+    {
+        slots[i].close();  // the unit fades out over 3 ms and its tail rings on
     }
 }
 
@@ -493,14 +538,44 @@ void PaintMachine::setLane (int i, double now) noexcept
             player.spec.live = kept.live;
         }
     }
+    else
+    {
+        setUnit (i, v);
+    }
 }
 
 //==============================================================================
 void PaintMachine::processLane (int i, float* left, float* right, int n) noexcept
 {
-    if (i < kTimeLanes)
-        processTimeLane (i, left, right, n);
-    // Effect lanes pass the signal on unchanged.
+    switch (i)
+    {
+        case laneStutter:
+        case laneReverse:
+        case laneStretch:
+        case laneScratch:
+        case laneTape:
+            processTimeLane (i, left, right, n);
+            break;
+        case lanePitch:
+        {
+            // The ring keeps recording what the slot does not hand to the unit, so a new block starts
+            // from recent audio.
+            const int k = slots[i].insert (pitchShift, left, right, n);
+            pitchShift.record (left + k, right + k, n - k);
+            break;
+        }
+        case laneLevel: processLevel (left, right, n); break;
+        case laneFilter: processFilter (left, right, n); break;
+        case laneCrush: slots[i].insert (crush, left, right, n); break;
+        case laneDrive: slots[i].insert (drive, left, right, n); break;
+        case laneSwirl: slots[i].insert (swirl, left, right, n); break;
+        case laneRing: slots[i].insert (ringMod, left, right, n); break;
+        case laneReso: slots[i].send (resonator, left, right, n, resoTail); break;
+        case lanePrism: slots[i].send (prism, left, right, n, prismTail); break;
+        case laneEcho: slots[i].send (echo, left, right, n, echoTail); break;
+        case laneSpace: slots[i].send (space, left, right, n, spaceTail); break;
+        default: break;
+    }
 }
 
 void PaintMachine::processTimeLane (int i, float* left, float* right, int n) noexcept
@@ -533,6 +608,254 @@ void PaintMachine::processTimeLane (int i, float* left, float* right, int n) noe
             right[j] = inR + (outR - inR) * f;
         }
     }
+}
+
+//==============================================================================
+// Effect lanes
+
+double PaintMachine::divisionSeconds (double division) const noexcept
+{
+    const int d = static_cast<int> (std::clamp (std::trunc (division), 0.0, 15.0));
+    return divisionBeats (d) * samplesPerBeat / sampleRate;
+}
+
+void PaintMachine::wakeUnit (int i) noexcept
+{
+    const bool closed = slots[i].gate == 0.0;  // not heard at all: start from a cleared state
+    switch (i)
+    {
+        case lanePitch:
+            if (closed)
+                pitchShift.wake();  // grains at rest; the ring keeps its contents
+            break;
+        case laneLevel:
+            if (closed)
+            {
+                level.detector = -120.0;
+                wide.reset();
+            }
+            break;
+        case laneCrush:
+            if (closed)
+                crush.reset();
+            break;
+        case laneDrive:
+            if (closed)
+                drive.reset();
+            break;
+        case laneSwirl:
+            if (closed)
+                swirl.reset();
+            swirl.lfoPhase = 0.0;
+            break;
+        case laneRing:
+            if (closed)
+                ringMod.snap = true;
+            ringMod.phaseL = ringMod.phaseR = ringMod.lfoPhase = 0.0;
+            break;
+        case lanePrism:
+            prism.drawOffsets();
+            break;
+        default:  // FILTER, RESO, ECHO and SPACE carry on as they are
+            break;
+    }
+}
+
+void PaintMachine::setUnit (int i, const double* v) noexcept
+{
+    const auto& info = laneInfo (i);
+    double P[5];
+    for (int k = 0; k < 5; ++k)
+        P[k] = mapValue (info.param[static_cast<size_t> (k)].fmt, v[k]);
+    const auto truncated = [] (double x) noexcept { return static_cast<int32_t> (std::clamp (std::trunc (x), -1.0e9, 1.0e9)); };
+
+    switch (i)
+    {
+        case lanePitch:  // Shift, Fine, Grain, Detune, Feedback
+            pitchShift.set (P[0] + 0.01 * P[1], P[2], P[3], P[4]);
+            break;
+        case laneLevel:  // Rate, Duty, Smooth, Comp, Width
+        {
+            level.duty = P[1];
+            level.smooth = P[2];
+            level.period = std::max (16.0, divisionBeats (std::clamp (truncated (P[0]), 0, 15)) * samplesPerBeat);
+            const double c = clamp01 (P[3]);
+            level.threshold = -30.0 * c;
+            level.ratio = 1.0 + 7.0 * c;
+            level.makeup = (1.0 - 1.0 / level.ratio) * level.threshold * -0.4;
+            level.compOn = P[3] > 0.001;
+            wide.setTargets (P[4], 0.0);
+            break;
+        }
+        case laneFilter:  // Type, Freq, Reso, Drive, Spread
+        {
+            const int32_t m = truncated (P[0]);
+            filter.setMode (m);
+            const double x1 = clamp01 (v[1]);
+            if (m == MultiFilter::kVowel)
+            {
+                filter.set (4.0 * x1, 4.0 * x1, P[2], P[4]);  // vowel position and formant shift [octaves]
+            }
+            else
+            {
+                const double f = m == MultiFilter::kComb ? 30.0 * std::pow (400.0 / 3.0, x1) : P[1];
+                filter.set (f * std::exp2 (-P[4] / 2.0), f * std::exp2 (P[4] / 2.0), P[2], P[3]);
+            }
+            break;
+        }
+        case laneCrush:  // Bits, Rate, Jitter, Tone, Spread (the left/right skew)
+            crush.set (P[0], P[1], P[2], P[3], P[4]);
+            break;
+        case laneDrive:  // Type, Amount, Bias, Tone, Level
+            drive.set (truncated (P[0]), P[1], P[2], P[3], P[4]);
+            break;
+        case laneSwirl:  // Type, Rate, Depth, Feedback, Spread
+            swirl.mode = truncated (P[0]);
+            swirl.lfoStep = P[1] / swirl.sampleRate;
+            swirl.spread = 0.5 * P[4];
+            swirl.setModulation (P[2], std::clamp (P[3], -1.0, 1.0));
+            break;
+        case laneRing:  // Freq, Wave, LFO Rate, LFO Depth, Drive
+        {
+            const double fs = ringMod.sampleRate;
+            const double f = P[0] < 0.5 ? 0.5 : std::min (P[0], 0.45 * fs);
+            ringMod.wave = truncated (P[1]);
+            ringMod.shapeAmount = 1.0;
+            ringMod.shapeNorm = 1.3130352854965028;  // 1 / fastTanh (1)
+            ringMod.lfoStep = P[2] / fs;
+            ringMod.lfoDepth = 2.0 * clamp01 (P[3]);
+            ringMod.setTargets (f, f, 1.0 + 15.0 * P[4] * P[4]);
+            break;
+        }
+        case laneReso:  // Note, Chord, Decay, Tone, Spread
+            resonator.set (truncated (P[0]), truncated (P[1]), P[2], P[3], P[4]);
+            break;
+        case lanePrism:  // Time, Spread, Feedback, Tilt, Scatter
+            prism.set (divisionSeconds (P[0]), P[1], P[2], P[3], P[4]);
+            break;
+        case laneEcho:  // Time, Feedback, Tone, Cross, Spread
+            echo.set (divisionSeconds (P[0]), P[1], P[2], P[3], P[4]);
+            break;
+        case laneSpace:  // Size, Decay, Tone, Pre, Width
+            space.set (P[0], P[1], P[2], P[3], P[4]);
+            break;
+        default:
+            break;
+    }
+}
+
+void PaintMachine::processFilter (float* left, float* right, int n) noexcept
+{
+    Slot& slot = slots[laneFilter];
+    if (! filter.crossfading() && filter.activeMode() == -1)
+    {
+        slot.stepMix (n);  // off and settled: the signal is untouched
+        return;
+    }
+
+    alignas (16) float wetL[Slot::kMaxPiece];
+    alignas (16) float wetR[Slot::kMaxPiece];
+    std::copy (left, left + n, wetL);
+    std::copy (right, right + n, wetR);
+    filter.process (wetL, wetR, n);
+    for (int j = 0; j < n; ++j)
+    {
+        slot.stepMix();
+        const auto f = static_cast<float> (slot.mix);
+        if (f == 1.0f)
+        {
+            left[j] = wetL[j];
+            right[j] = wetR[j];
+        }
+        else
+        {
+            left[j] += (wetL[j] - left[j]) * f;
+            right[j] += (wetR[j] - right[j]) * f;
+        }
+    }
+}
+
+namespace
+{
+
+// The LEVEL lane's compressor and width as one in-place unit for its slot.
+struct LevelInsert
+{
+    PaintMachine::LevelState& level;
+    Wide& wide;
+
+    void process (float* left, float* right, int n) noexcept
+    {
+        if (level.compOn)
+        {
+            const double slope = 1.0 - 1.0 / level.ratio;
+            for (int j = 0; j < n; ++j)
+            {
+                const float x = std::max (std::abs (left[j]), std::abs (right[j])) + 1e-9f;
+                const double xdB = 20.0 * std::log10 (std::max (static_cast<double> (x), 1e-12));
+                level.detector = xdB + (level.detector - xdB) * (xdB > level.detector ? level.attack : level.release);
+                const double o = level.detector - level.threshold;
+                double r = 0.0;  // gain reduction with a 6 dB soft knee [dB]
+                if (o > 3.0)
+                    r = o * slope;
+                else if (o > -3.0)
+                    r = slope * (o + 3.0) * (o + 3.0) / 12.0;
+                const auto gain = static_cast<float> (std::pow (10.0, (level.makeup - r) / 20.0));
+                left[j] *= gain;
+                right[j] *= gain;
+            }
+        }
+        wide.process (left, right, n);
+    }
+};
+
+} // namespace
+
+void PaintMachine::processLevel (float* left, float* right, int n) noexcept
+{
+    Slot& slot = slots[laneLevel];
+
+    // Rhythmic gate on the lane's signal: each period from the block's start is open for the duty share
+    // at its start, with linear edges, and closed (gain 1 - mix x gate) for the rest.
+    const bool open = level.duty >= 0.999 && levelGainL.value == 1.0 && levelGainR.value == 1.0
+                      && levelGainL.target == 1.0;
+    const bool idle = slot.gate == 0.0 && slot.gateTarget == 0.0 && levelGainL.value == 1.0
+                      && levelGainR.value == 1.0;
+    if (! open && ! idle)
+    {
+        const double d = std::clamp (level.duty, 0.03, 1.0);
+        const double e = std::max (0.001, 0.5 * level.smooth * d);
+        double g = slot.gate, m = slot.mix;
+        double w = 1.0;
+        const int64_t elapsed = sampleClock - lanes[laneLevel].start;
+        for (int j = 0; j < n; ++j)
+        {
+            // Copies of the slot's gate and mix: the slot itself steps them once more below.
+            if (g < slot.gateTarget)
+                g = std::min (g + slot.gateStep, slot.gateTarget);
+            else if (g > slot.gateTarget)
+                g = std::max (g - slot.gateStep, slot.gateTarget);
+            const double dm = slot.mixTarget - m;
+            m = std::abs (dm) < 1e-7 ? slot.mixTarget : m + dm * slot.mixCoef;
+
+            double a = 0.0;
+            if (d < 0.999)
+            {
+                const double x = static_cast<double> (elapsed + j) / level.period;
+                double ph = x - std::floor (x);
+                if (! (ph < 1.0))
+                    ph = 0.0;
+                a = ph >= d ? -1.0 : clamp01 (std::min (ph, d - ph) / e) - 1.0;
+            }
+            w = 1.0 + m * g * a;
+            levelGainL.target = levelGainR.target = w;
+            left[j] = static_cast<float> (left[j] * levelGainL.step());
+            right[j] = static_cast<float> (right[j] * levelGainR.step());
+        }
+    }
+
+    LevelInsert unit { level, wide };
+    slot.insert (unit, left, right, n);
 }
 
 } // namespace nib

@@ -12,10 +12,21 @@
 // Evaluation and modulation run at the control rate (every 16 samples and at new steps); per sample only
 // the lanes' processing runs. Nothing allocates after prepare.
 
+#include "engine/Filter.h"
 #include "engine/MachineBase.h"
 #include "engine/Ring.h"
 #include "engine/Slot.h"
 #include "engine/TimeEngine.h"
+#include "engine/fx/Crush.h"
+#include "engine/fx/Drive.h"
+#include "engine/fx/Echo.h"
+#include "engine/fx/PitchShift.h"
+#include "engine/fx/Prism.h"
+#include "engine/fx/Resonator.h"
+#include "engine/fx/RingMod.h"
+#include "engine/fx/Space.h"
+#include "engine/fx/Swirl.h"
+#include "engine/fx/Wide.h"
 #include "model/Records.h"
 
 #include <array>
@@ -63,6 +74,22 @@ public:
         double startBeat = 0.0;  // [quarter notes] where the block started
     };
 
+    // The LEVEL lane: a rhythmic gate on the lane's signal, then a soft-knee compressor and the width
+    // inside the lane's slot.
+    struct LevelState
+    {
+        double detector = -120.0;  // smoothed input level [dB]
+        double attack = 0.0;       // weight of the old detector value while the level rises (0.3 ms)
+        double release = 0.0;      // likewise while it falls (120 ms)
+        double threshold = 0.0;    // [dB]
+        double ratio = 1.0;
+        double makeup = 0.0;       // [dB]
+        bool compOn = false;
+        double duty = 1.0;         // open share of each gate period
+        double smooth = 0.0;       // edge softness of the gate
+        double period = 16.0;      // gate period [samples]
+    };
+
     // ---- display state, polled by the editor -----------------------------------------------------
     std::atomic<float> liveValues[kNumLanes][kNumValues] {};  // modulated values per lane
     std::atomic<int32_t> laneStep[kNumLanes] {};             // step within each lane's own length, -1 stopped
@@ -72,6 +99,21 @@ public:
     // ---- time lanes --------------------------------------------------------------------------------
     Ring ring[kTimeLanes];       // what reaches each time lane, recorded continuously
     TimeStage time[kTimeLanes];
+
+    // ---- effect lanes ------------------------------------------------------------------------------
+    PitchShift pitchShift;       // PITCH
+    FilterStage filter;          // FILTER: switched on and off by mode; its slot serves only the mix
+    Crush crush;                 // CRUSH
+    Drive drive;                 // DRIVE
+    Swirl swirl;                 // SWIRL
+    RingMod ringMod;             // RING
+    Resonator resonator;         // RESO
+    Prism prism;                 // PRISM
+    Echo echo;                   // ECHO
+    Space space;                 // SPACE
+    LevelState level;            // LEVEL
+    Wide wide;                   // LEVEL
+    Smoother levelGainL, levelGainR;  // LEVEL gate gain per channel, 0.5 ms
 
     Slot slots[kNumLanes];       // one per lane; the time lanes use only its wet amount
     LaneState lanes[kNumLanes];
@@ -125,6 +167,16 @@ private:
     int laneStepOf (int length) const noexcept { return StepGrid::patternStep (globalStep, length); }
     double modSource (int i, int m, const LaneMod& mod, double now) const noexcept;
     void processTimeLane (int i, float* left, float* right, int n) noexcept;
+    void processFilter (float* left, float* right, int n) noexcept;
+    void processLevel (float* left, float* right, int n) noexcept;
+    // Wakes lane i's unit at a block start (a unit no longer heard starts from a cleared state).
+    void wakeUnit (int i) noexcept;
+    void setUnit (int i, const double* v) noexcept;
+    // A division value in seconds at the current tempo.
+    double divisionSeconds (double division) const noexcept;
+
+    // Silence ringing out for this long puts a send lane to sleep [samples].
+    int32_t resoTail = 0, prismTail = 0, echoTail = 0, spaceTail = 0;
     // The through template with a 4 ms crossfade: what a time lane returns to when its block ends.
     TimeSpec releaseSpec() const noexcept;
 };

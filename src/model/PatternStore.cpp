@@ -185,6 +185,11 @@ void PatternStore::replaceBank (const Bank& source, bool undoable)
 
     const juce::ScopedLock sl (lock);
 
+    // A gesture still open on the old bank is abandoned: its release must never record a step
+    // that puts a pattern of the old bank into the new one. (A caller that wants the gesture kept
+    // as a step of its own closes it before opening its transaction.)
+    editKind = -1;
+
     if (undoable)
         perform (std::make_unique<BankAction> (*this, std::make_unique<Bank> (working), std::move (validated)));
     else

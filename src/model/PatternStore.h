@@ -62,7 +62,8 @@ public:
 
     // Takes a validated copy of `source` as the working bank. Undoable (message thread): one step that
     // joins the transaction the caller opened. Not undoable (any non-audio thread, e.g. a state
-    // restore): the bank is replaced in place and the undo history is left alone.
+    // restore): the bank is replaced in place and the undo history is left alone. Either way an open
+    // gesture is abandoned, so its release records nothing.
     void replaceBank (const Bank& source, bool undoable);
 
     // A heap copy of the whole working bank, taken under the lock. Never on the audio thread.

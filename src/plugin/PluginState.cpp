@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "model/BankXml.h"
 #include "plugin/SafeXml.h"
 
 #include <cmath>
@@ -120,25 +121,11 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         ranged->setValueNotifyingHost (target);
     }
 
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
-
-    // An edit gesture open on the old bank is closed before the bank goes (its step is cleared
-    // with the rest of the history below).
-    if (onMessageThread)
-        store.endEdit ("Edit");
-
     // Bank: a state without one restores the default bank.
     {
         auto bank = std::make_unique<Bank>();
-        for (auto* child : xml->getChildIterator())
-        {
-            if (isNamed (*child, "BANK"))
-            {
-                PatternStore::fromXml (*child, *bank);
-                break;
-            }
-        }
+        if (auto* bankXml = findBankElement (*xml))
+            PatternStore::fromXml (*bankXml, *bank);
         store.replaceBank (*bank, false);
     }
 
@@ -173,6 +160,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             macroCc[k].exchange (cc);
         }
     }
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
 
     const juce::ScopedLock sl (uiLock);
 

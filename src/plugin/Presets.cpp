@@ -1,6 +1,7 @@
 #include "plugin/Presets.h"
 
 #include "factory/FactoryBank.h"
+#include "model/BankXml.h"
 #include "model/Parameters.h"
 #include "model/PatternStore.h"
 #include "plugin/PresetFiles.h"
@@ -121,8 +122,7 @@ bool PresetManager::load (int index)
 
     const auto entry = presets[(size_t) index];
 
-    // A gesture still open on the old bank is closed as its own step first, so its undo can never
-    // write a pattern of the old bank into the new one.
+    // A drag still under way is kept as its own step before the load opens its transaction.
     store.endEdit ("Edit");
 
     if (entry.factoryIndex >= 0)
@@ -146,19 +146,13 @@ bool PresetManager::load (int index)
         return false;
 
     std::vector<std::pair<juce::String, float>> values;
-    auto bank = std::make_unique<Bank>();
-    bool bankRead = false;
-
     for (auto* child : xml->getChildIterator())
-    {
         if (isNamed (*child, "V"))
             values.emplace_back (child->getStringAttribute ("id"), (float) child->getDoubleAttribute ("v", 0.0));
-        else if (! bankRead && isNamed (*child, "BANK"))
-        {
-            PatternStore::fromXml (*child, *bank);
-            bankRead = true;
-        }
-    }
+
+    auto bank = std::make_unique<Bank>();
+    if (auto* bankXml = findBankElement (*xml))
+        PatternStore::fromXml (*bankXml, *bank);
 
     const auto name = entry.file.getFileNameWithoutExtension();
     undoManager.beginNewTransaction ("Load " + name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/FxRack.h"
+#include "kit/AllocTrap.h"
 #include "kit/Signals.h"
 #include "model/Catalogue.h"
 
@@ -324,4 +325,19 @@ TEST (FxRack, SettingsFollowTheCatalogue)
     // An empty step leaves every unit's settings alone.
     rig.cell (nib::fx::kNone, v);
     EXPECT_DOUBLE_EQ (rig.rack->ringMod.freqL.target, 0.5);
+}
+
+// Nothing on the audio path allocates: triggering, setting and processing every type, tails included.
+TEST (FxRack, AudioPathNeverAllocates)
+{
+    Rig rig;
+    kit::Stereo io (kit::noise (4800, 8), kit::noise (4800, 9));
+    kit::AllocTrap trap;
+    for (int type = 0; type < nib::fx::kNumTypes; ++type)
+    {
+        rig.cell (type);
+        rig.run (io);
+    }
+    rig.rack->reset();
+    EXPECT_EQ (trap.allocations(), 0);
 }

@@ -1137,20 +1137,300 @@ TEST (PaintTimeLanes, LaneOrderDecidesWhatEachRingRecords)
     EXPECT_TRUE (readsFrom (in, outs[0], t0 + kStep + 1200, t0 + 2 * kStep - 300, [&] (int t) { return 2 * t0 - 1 - t; }));
 }
 
-TEST (PaintTimeLanes, EffectLanesPassTheSignalThrough)
+//==============================================================================
+// Effect lanes
+
+TEST (PaintEffectLanes, EachLaneSoundsOnlyInsideItsBlockAndClosesAfterIt)
+{
+    // A block over steps 2..5 at the lane's defaults (LEVEL with Duty 50 %, as its defaults change nothing).
+    // Before the block the input passes untouched; inside it the unit is heard; after it an insert is gone
+    // within its 3 ms fade, a send rings on and then sleeps.
+    struct Case
+    {
+        int lane;
+        bool send;
+    };
+    const std::vector<Case> cases { { 5, false }, { 6, false }, { 7, false }, { 8, false }, { 9, false }, { 10, false },
+                                    { 11, false }, { 12, true }, { 13, true }, { 14, true }, { 15, true } };
+    const auto in = kit::Stereo (kit::sine (330.0, fs, 16 * kStep, 0.4f), kit::sine (331.0, fs, 16 * kStep, 0.4f));
+    Rig r;
+    r.lane (6).value[1] = 0.5f;
+    r.start();
+    for (const auto& c : cases)
+    {
+        const char* name = nib::laneInfo (c.lane).name;
+        for (int i = 5; i < 16; ++i)
+            r.playing().lane[(size_t) i].on = 0;
+        paintSteps (r.playing().lane[(size_t) c.lane], 2, 5);
+        r.h->engine->prepare (fs, 512, r.h->engine->bank);  // every unit from its prepared state
+        r.restart();
+        const auto out = r.run (in, 512);
+        EXPECT_TRUE (readsFrom (in, out, 0, 2 * kStep, [] (int t) { return t; })) << name;
+        EXPECT_GT (kit::rmsDb (span (out.left, 2 * kStep + 500, 6 * kStep)) - kit::rmsDb (span (in.left, 2 * kStep + 500, 6 * kStep)), -60.0) << name;
+        bool changed = false;
+        for (int t = 2 * kStep + 500; t < 6 * kStep && ! changed; ++t)
+            changed = std::abs (out.left[(size_t) t] - in.left[(size_t) t]) > 1e-3f;
+        EXPECT_TRUE (changed) << name;
+        EXPECT_TRUE (kit::allFinite (out.left) && kit::allFinite (out.right)) << name;
+        if (! c.send)
+        {
+            // 3 ms of gate (LEVEL's gate gains settle within 0.5 ms more).
+            EXPECT_TRUE (readsFrom (in, out, 6 * kStep + 1000, 16 * kStep, [] (int t) { return t; })) << name;
+        }
+        else
+        {
+            EXPECT_FALSE (readsFrom (in, out, 6 * kStep, 6 * kStep + 500, [] (int t) { return t; })) << name << " rings on";
+        }
+    }
+}
+
+TEST (PaintEffectLanes, SendsRingOutAndThenSleep)
+{
+    // An echo of 1/8. (18000 samples) with feedback 25 %: a burst inside a one-step block keeps repeating
+    // after the block, every 18000 samples 12 dB quieter, until the repeats stay below 3e-6 for 3.2 s.
+    Rig r;
+    paintSteps (r.lane (14), 0, 0);
+    r.lane (14).cond[0] = 10;  // "First": the block plays once
+    r.lane (14).value[1] = 0.25f;
+    r.start();
+    const int n = 10 * 48000;
+    kit::Stereo in (n);
+    for (int t = 0; t < 480; ++t)
+        in.left[(size_t) t] = in.right[(size_t) t] = 0.5f * std::sin (0.2 * t);
+    bool asleepAt4s = true;
+    const auto out = r.run (in, 4800, {}, [&] (int pos) {
+        if (pos == 4 * 48000)
+            asleepAt4s = r.paint().slots[14].asleep;
+    });
+    double last = 0.0;
+    for (int k = 1; k <= 4; ++k)
+    {
+        const double level = kit::peak (span (out.left, k * 18000 - 100, k * 18000 + 600));
+        EXPECT_GT (level, 1e-4) << "echo " << k;
+        EXPECT_LT (kit::peak (span (out.left, k * 18000 - 8000, k * 18000 - 200)), level * 0.01) << "before echo " << k;
+        if (k > 2)
+        {
+            EXPECT_NEAR (kit::toDb (level / last), -12.0, 1.0) << "echo " << k;
+        }
+        last = level;
+    }
+    EXPECT_FALSE (asleepAt4s);
+    EXPECT_TRUE (r.paint().slots[14].asleep);
+    EXPECT_EQ (kit::peak (span (out.left, n - 4800, n)), 0.0);
+}
+
+TEST (PaintEffectLanes, LevelGateOpensForItsDutyFromTheBlockStart)
+{
+    // Rate 1/16, Duty 50 %, Smooth 10 %: a period of 6000 samples from the block's start, open for the
+    // first 3000 with edges of 150 samples, silent for the rest at full Mix.
+    Rig r;
+    paintSteps (r.lane (6), 2, 9);
+    r.lane (6).value[1] = 0.5f;
+    r.start();
+    const auto in = kit::dual (kit::dc (11 * kStep, 0.5f));
+    const auto out = r.run (in, 64);
+    const int t0 = 2 * kStep;
+    for (int p = 0; p < 8; ++p)
+    {
+        const int start = t0 + p * kStep;
+        // The gains glide with 0.5 ms (24 samples), so allow them 400 samples to settle after each edge.
+        for (int t = start + 550; t < start + 2800; t += 37)
+            EXPECT_NEAR (out.left[(size_t) t], 0.5f, 1e-4) << "open, period " << p << " sample " << t - start;
+        for (int t = start + 3400; t < start + 5950; t += 37)
+            EXPECT_NEAR (out.left[(size_t) t], 0.0f, 1e-4) << "closed, period " << p << " sample " << t - start;
+        // Half way up the opening edge (75 samples in) the gate asks for one half, which the gain reaches
+        // about 24 samples later.
+        if (p > 0)
+        {
+            EXPECT_NEAR (out.left[(size_t) (start + 75)], 0.5f * (75.0f - 23.5f) / 150.0f, 0.01f) << "edge, period " << p;
+        }
+    }
+    EXPECT_TRUE (readsFrom (in, out, 10 * kStep + 1000, 11 * kStep, [] (int t) { return t; }));
+}
+
+TEST (PaintEffectLanes, LevelWidthAndCompressor)
+{
+    const auto in = kit::Stereo (kit::sine (220.0, fs, 6 * kStep, 0.5f), kit::sine (330.0, fs, 6 * kStep, 0.5f));
+
+    Rig r;
+    paintSteps (r.lane (6), 0, 15);
+    r.start();
+    auto& lane = r.playing().lane[6];
+
+    // Duty 100 %, Comp 0, Width 100 %: the signal is unchanged.
+    {
+        const auto out = r.run (in, 64);
+        EXPECT_TRUE (readsFrom (in, out, 0, 6 * kStep, [] (int t) { return t; }, 1e-6f));
+    }
+    // Width 0 % makes it mono at full Mix.
+    {
+        lane.value[4] = 0.0f;
+        r.restart();
+        const auto out = r.run (in, 64);
+        for (int t = 2000; t < 6 * kStep; t += 13)
+            ASSERT_NEAR (out.left[(size_t) t], out.right[(size_t) t], 1e-6) << t;
+        EXPECT_GT (kit::rms (span (out.left, 2000, 6 * kStep)), 0.1);
+    }
+    // Comp 100 %: threshold -30 dB, ratio 8, make-up 10.5 dB. A sine peaking at -6 dBFS sits 24 dB over the
+    // threshold and is brought down by 21 dB, then up by 10.5 dB: peaks near -16.5 dBFS.
+    {
+        lane.value[4] = 0.5f;
+        lane.value[3] = 1.0f;
+        r.restart();
+        const auto out = r.run (in, 64);
+        EXPECT_NEAR (kit::peakDb (span (out.left, 3 * kStep, 6 * kStep)), -16.5, 1.0);
+    }
+}
+
+TEST (PaintEffectLanes, FilterCutsAndSpreads)
+{
+    // Low 24 at 893 Hz: a 100 Hz tone passes, a 6 kHz tone is cut.
+    Rig r;
+    paintSteps (r.lane (7), 0, 15);
+    r.start();
+    for (const double f : { 100.0, 6000.0 })
+    {
+        r.restart();
+        const auto in = kit::dual (kit::sine (f, fs, 4 * kStep, 0.5f));
+        const auto out = r.run (in, 64);
+        const double gain = kit::toneDb (span (out.left, kStep, 4 * kStep), f, fs) - kit::toneDb (span (in.left, kStep, 4 * kStep), f, fs);
+        if (f < 1000.0)
+        {
+            EXPECT_NEAR (gain, 0.0, 1.5);
+        }
+        else
+        {
+            EXPECT_LT (gain, -40.0);
+        }
+    }
+
+    // Spread +2 octaves: the left cutoff moves down an octave and the right one up, so a tone at the
+    // cutoff is quieter on the left.
+    r.playing().lane[7].value[4] = 1.0f;
+    r.restart();
+    const auto in = kit::dual (kit::sine (893.0, fs, 4 * kStep, 0.5f));
+    const auto out = r.run (in, 64);
+    const double left = kit::toneDb (span (out.left, kStep, 4 * kStep), 893.0, fs);
+    const double right = kit::toneDb (span (out.right, kStep, 4 * kStep), 893.0, fs);
+    EXPECT_LT (left, right - 12.0);
+}
+
+TEST (PaintEffectLanes, RingRestartsItsCarrierAtEveryBlock)
+{
+    // RING at 110 Hz on a steady input: the output is the carrier. A second block right after the first
+    // (start bit) restarts the carrier at phase 0.
+    Rig r;
+    paintSteps (r.lane (11), 0, 3);
+    r.lane (11).start = 1u << 1;
+    r.lane (11).value[0] = 0.5f;
+    r.start();
+    const auto in = kit::dual (kit::dc (4 * kStep, 0.5f));
+    const auto out = r.run (in, 64);
+    const double f = nib::mapValue (nib::Fmt::RingHz, 0.5);
+    const int t0 = kStep;
+    EXPECT_GT (std::abs (out.left[(size_t) (t0 - 1)]), 0.3f);  // the first block's carrier, 0.69 into a cycle
+    for (int k = 0; k < 200; ++k)
+        ASSERT_NEAR (out.left[(size_t) (t0 + k)], 0.5 * std::sin (nib::kTwoPi * f * k / fs), 0.02) << k;
+}
+
+TEST (PaintEffectLanes, PitchRingRecordsWhileIdleAndShiftsAnOctave)
+{
+    // PITCH at +12 st, the default. Its ring records even while no block plays, so a block starting after
+    // a long pause has recent audio at its first sample.
+    Rig r;
+    paintSteps (r.lane (5), 12, 15);
+    r.start();
+    const auto in = kit::dual (kit::sine (440.0, fs, 16 * kStep, 0.5f));
+    int64_t writtenBefore = -1;
+    const auto out = r.run (in, 480, {}, [&] (int pos) {
+        if (pos == 12 * kStep - 480)
+            writtenBefore = r.paint().pitchShift.ring.written;
+    });
+    EXPECT_EQ (writtenBefore, 12 * kStep);
+    const auto part = span (out.left, 12 * kStep + 2000, 16 * kStep);
+    EXPECT_NEAR (kit::toneDb (part, 880.0, fs), -6.0, 2.0);
+    EXPECT_LT (kit::toneDb (part, 440.0, fs), -20.0);
+}
+
+TEST (PaintEffectLanes, PrismRedrawsItsVoicesAtEveryBlockAndValuesReachTheSlots)
 {
     Rig r;
-    for (int i = 5; i < 16; ++i)
-    {
-        paintSteps (r.lane (i), 0, 15);
-        r.lane (i).mod[0].src = 3;
-        r.lane (i).mod[0].depth = 1.0f;
-    }
+    paintSteps (r.lane (13), 0, 7);
+    r.lane (13).start = 1u << 4;
+    auto& mod = r.lane (13).mod[0];  // Mix pulled down over each block
+    mod.src = 13;
+    mod.dst = 5;
+    mod.depth = 1.0f;
+    mod.flags = nib::LaneMod::absolute;
     r.start();
-    const auto in = noiseInput (2 * kStep);
-    const auto out = r.run (in, 256);
-    EXPECT_EQ (r.paint().activeMask.load(), 0xffe0u);
-    EXPECT_TRUE (kit::samplesEqual (in, out));
+    std::vector<std::vector<double>> drawn;
+    r.run (noiseInput (8 * kStep), 480, {}, [&] (int pos) {
+        auto& p = r.paint();
+        if (pos % (4 * kStep) == 0)
+            drawn.emplace_back (std::begin (p.prism.offset), std::end (p.prism.offset));
+        EXPECT_EQ ((float) p.slots[13].mixTarget, p.liveValues[13][5].load());
+        const double b = (pos % (4 * kStep) + 464) / (4.0 * kStep);
+        EXPECT_NEAR (p.slots[13].mixTarget, 1.0 - b, 1e-6) << pos;
+    });
+    ASSERT_EQ (drawn.size(), 2u);
+    EXPECT_NE (drawn[0], drawn[1]);
+}
+
+TEST (PaintEffectLanes, EveryLaneAtOnceStaysFiniteAndRendersTheSameTwice)
+{
+    // All sixteen lanes painted with changing blocks, chances and modulators, at three rates and five host
+    // block sizes: the output is finite, free of denormals, and two renders from the same start are equal.
+    nib::Bank bank;
+    auto& pat = bank.paint[0];
+    for (int i = 0; i < 16; ++i)
+    {
+        auto& lane = pat.lane[(size_t) i];
+        paintSteps (lane, 0, 15);
+        lane.on &= ~(1u << (i % 7 + 3));
+        lane.start = 0x0101u << (i % 4);
+        lane.steps = (uint8_t) (i % 3 == 0 ? 0 : 5 + i);
+        lane.chance.fill (80);
+        lane.mod[0] = { (uint8_t) (1 + i % 18), (uint8_t) (i % 6), (uint8_t) (i % 8), (uint8_t) (i % 4), 0.8f, {} };
+        lane.mod[0].v.fill (0.3f);
+        lane.mod[1] = { (uint8_t) (9 + i % 10), (uint8_t) ((i + 3) % 5), 1, 0, -0.6f, {} };
+        lane.value[5] = 1.0f;
+    }
+    pat.lane[7].value[0] = nib::binCentre (nib::Fmt::FilterType, 9);  // Ladder
+    pat.lane[9].value[1] = 1.0f;   // full drive
+    pat.lane[14].value[1] = 1.0f;  // long echo feedback
+    pat.lane[15].value[1] = 1.0f;  // long reverb
+
+    const auto clean = [] (const kit::Stereo& out) {
+        for (const auto* ch : { &out.left, &out.right })
+            for (float x : *ch)
+                if (! std::isfinite (x) || (x != 0.0f && std::abs (x) < 1.17549435e-38f) || std::abs (x) > 16.0f)
+                    return false;
+        return true;
+    };
+    const auto render = [&] (kit::EngineHarness& h, int block, int n) {
+        h.params.sliceOn = false;
+        h.params.safety = false;
+        h.params.macro = { 0.3f, 0.6f, 0.1f, 0.9f };
+        const auto in = kit::Stereo (kit::noise (n, 5, 0.5f), kit::noise (n, 6, 0.5f));
+        return h.run (in, kit::EngineHarness::blocks (n, block)).out;
+    };
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        // One engine per rate, prepared for the largest block and reset between host block sizes.
+        kit::EngineHarness h (rate, 4096, bank);
+        for (const int block : { 1, 17, 64, 512, 4096 })
+        {
+            h.engine->reset();
+            h.hostPpq = 0.0;
+            const int n = (int) (rate * (block == 1 ? 0.25 : 0.75));
+            EXPECT_TRUE (clean (render (h, block, n))) << rate << " Hz, blocks of " << block;
+        }
+    }
+
+    // Two engines from the same start render the same samples. (A reset engine keeps its macro smoothers
+    // at their targets and its voice generators where they stood, so only fresh ones are compared.)
+    kit::EngineHarness a (48000.0, 64, bank), b (48000.0, 64, bank);
+    EXPECT_TRUE (kit::samplesEqual (render (a, 64, 36000), render (b, 64, 36000)));
 }
 
 //==============================================================================

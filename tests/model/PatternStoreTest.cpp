@@ -285,6 +285,34 @@ TEST_F (PatternStoreTest, ReplaceBankWithUndoJoinsTheCallersTransaction)
     EXPECT_TRUE (store->bank == *preset);
 }
 
+TEST_F (PatternStoreTest, ReplacingTheBankAbandonsAnOpenGesture)
+{
+    for (bool undoable : { false, true })
+    {
+        store->replaceBank (Bank(), false);
+        undo.clearUndoHistory();
+
+        store->beginEdit (PatternStore::sliceKind, 3);
+        setSwing (PatternStore::sliceKind, 3, 0.25f);
+
+        auto replacement = markedBank();
+        undo.beginNewTransaction ("Load");
+        store->replaceBank (*replacement, undoable);
+
+        // The release of the drag records nothing: no step may hold the old bank's pattern.
+        setSwing (PatternStore::sliceKind, 3, 0.5f);
+        store->endEdit ("Swing");
+        EXPECT_EQ (undoSteps(), undoable ? 1 : 0) << undoable;
+        EXPECT_EQ (store->bank.slice[3].swing, 0.5f);
+
+        if (undoable)
+        {
+            ASSERT_TRUE (undo.undo());
+            EXPECT_EQ (store->bank.slice[3].swing, 0.25f) << "the load's undo brings back the bank it replaced";
+        }
+    }
+}
+
 TEST_F (PatternStoreTest, UndoingToACleanStateDoesNotBringTheCounterBack)
 {
     const int clean = count();

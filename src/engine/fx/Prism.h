@@ -36,7 +36,7 @@ struct Prism
     alignas (32) double target[kVoices] {};  // target delay per voice [samples]
     alignas (32) double level[kVoices] {};   // output level per voice
     double offset[kVoices] {};               // random offset per voice, -1..1
-    double feedback = 0.0;                   // loop feedback actually applied
+    double feedback = 0.0;                   // applied: 0.95 x amount / loop bound, so the loop gain stays <= 0.95
     bool snap = true;
 
     // Peak over frequency of the summed band responses times their levels, for tilt -1..1 (prepare).

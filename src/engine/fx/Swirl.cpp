@@ -84,59 +84,119 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
     const double fs = sampleRate;
     const double maxDistance = static_cast<double> (left.line.mask) - 3.0;  // frames - 4
     auto distance = [maxDistance] (double d) noexcept { return std::clamp (d, 2.0, maxDistance); };
+    Channel* channels[2] = { &left, &right };
+    float* io[2] = { l, r };
+
+    // The phaser's all-pass states of both channels side by side, so each stage runs as one two-lane step.
+    alignas (16) double ap[8][2];
+    alignas (16) double apOut[2] = { left.apOut, right.apOut };
+    if constexpr (Mode == 0)
+        for (int j = 0; j < 8; ++j)
+        {
+            ap[j][0] = left.ap[j];
+            ap[j][1] = right.ap[j];
+        }
 
     for (int i = 0; i < numSamples; ++i)
     {
         lfoPhase = wrapPhase (lfoPhase + lfoStep);
         const double D = depth.step();
         const double B = feedback.step();
+        const double p[2] = { lfoPhase, wrapPhase (lfoPhase + spread) };
 
-        for (int side = 0; side < 2; ++side)
+        if constexpr (Mode == 0)
         {
-            Channel& ch = side == 0 ? left : right;
-            float* io = side == 0 ? l : r;
-            const double p = side == 0 ? lfoPhase : wrapPhase (lfoPhase + spread);
-            const double s = fastSin (p);
-            const double x = io[i];
-            double out;
-
-            if constexpr (Mode == 1)
+            alignas (16) double a[2], v[2], x[2];
+            for (int side = 0; side < 2; ++side)
             {
+                const double fc = std::min (0.4 * fs, 900.0 * std::exp2 (2.4 * D * fastSin (p[side])));
+                const double t = rationalTan (kPi * fc / fs);
+                a[side] = (t - 1.0) / (t + 1.0);
+                x[side] = io[side][i];
+                v[side] = apOut[side] * 0.85 * B + x[side];
+            }
+            for (int j = 0; j < 8; ++j)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const double y = a[side] * v[side] + ap[j][side];
+                    const double nextState = v[side] - a[side] * y;
+                    ap[j][side] = std::abs (nextState) < 1e-18 ? 0.0 : nextState;
+                    v[side] = y;
+                }
+            for (int side = 0; side < 2; ++side)
+            {
+                apOut[side] = std::abs (v[side]) < 1e-18 ? 0.0 : v[side];
+                io[side][i] = static_cast<float> ((v[side] + x[side]) * 0.5);
+            }
+        }
+        else if constexpr (Mode == 2)
+        {
+            // Three voices per channel, the six reads laid out as lanes for one vectorised Catmull-Rom pass.
+            const double base = 0.011 * fs;
+            const double swing = 0.0045 * D * fs;
+            alignas (16) double frac[6], q0[6], q1[6], q2[6], q3[6], v[6];
+            for (int side = 0; side < 2; ++side)
+            {
+                const double d[3] = { base + fastSin (p[side]) * swing,
+                                      1.35 * base + fastSin (p[side] + 0.33) * swing,
+                                      1.8 * base + fastSin (p[side] + 0.67) * swing };
+                const DelayLine& line = channels[side]->line;
+                const float* b = line.buffer.data();
+                const uint64_t mask = line.mask;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const int lane = 3 * side + k;
+                    const double dist = distance (d[k]);
+                    const auto n = static_cast<uint64_t> (dist);  // dist >= 2: truncation is the floor
+                    frac[lane] = dist - static_cast<double> (n);
+                    const uint64_t at = line.writeIndex - n;
+                    q0[lane] = b[(at + 1) & mask];
+                    q1[lane] = b[at & mask];
+                    q2[lane] = b[(at - 1) & mask];
+                    q3[lane] = b[(at - 2) & mask];
+                }
+            }
+            for (int lane = 0; lane < 6; ++lane)
+            {
+                const double t = frac[lane];
+                v[lane] = q1[lane] + t * (q2[lane] - q0[lane]) * 0.5
+                        + t * t * (q0[lane] - 2.5 * q1[lane] + 2.0 * q2[lane] - 0.5 * q3[lane])
+                        + t * t * t * (1.5 * (q1[lane] - q2[lane]) + 0.5 * (q3[lane] - q0[lane]));
+            }
+            for (int side = 0; side < 2; ++side)
+            {
+                const double x = io[side][i];
+                const double* voice = v + 3 * side;
+                const double y = (voice[2] + (voice[0] + voice[1])) * 0.45;
+                channels[side]->line.write (flush (x + 0.4 * B * y));
+                io[side][i] = static_cast<float> (0.7 * x + y);
+            }
+        }
+        else
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                Channel& ch = *channels[side];
+                const double s = fastSin (p[side]);
+                const double x = io[side][i];
                 const double d = distance (((0.5 * s + 0.5) * 5.5 * D + 0.35) * 0.001 * fs);  // 0.35..5.85 ms
                 const double y = cubicTap (ch.line, ch.line.writeIndex, d);
                 ch.line.write (flush (x + 0.9 * B * y));
-                out = (y + x) * 0.6 / (1.0 + 0.5 * std::abs (B));
+                const double out = (y + x) * 0.6 / (1.0 + 0.5 * std::abs (B));
+                io[side][i] = static_cast<float> (out);
             }
-            else if constexpr (Mode == 2)
-            {
-                const double base = 0.011 * fs;
-                const double swing = 0.0045 * D * fs;
-                const uint64_t pos = ch.line.writeIndex;
-                const double v1 = cubicTap (ch.line, pos, distance (base + s * swing));
-                const double v2 = cubicTap (ch.line, pos, distance (1.35 * base + fastSin (p + 0.33) * swing));
-                const double v3 = cubicTap (ch.line, pos, distance (1.8 * base + fastSin (p + 0.67) * swing));
-                const double y = (v3 + (v1 + v2)) * 0.45;
-                ch.line.write (flush (x + 0.4 * B * y));
-                out = 0.7 * x + y;
-            }
-            else
-            {
-                const double fc = std::min (0.4 * fs, 900.0 * std::exp2 (2.4 * D * s));
-                const double t = rationalTan (kPi * fc / fs);
-                const double a = (t - 1.0) / (t + 1.0);
-                double v = ch.apOut * 0.85 * B + x;
-                for (double& state : ch.ap)
-                {
-                    const double y = a * v + state;
-                    const double nextState = v - a * y;
-                    state = std::abs (nextState) < 1e-18 ? 0.0 : nextState;
-                    v = y;
-                }
-                ch.apOut = std::abs (v) < 1e-18 ? 0.0 : v;
-                out = (v + x) * 0.5;
-            }
-            io[i] = static_cast<float> (out);
         }
+    }
+
+    if constexpr (Mode == 0)
+    {
+        for (int j = 0; j < 8; ++j)
+        {
+            left.ap[j] = ap[j][0];
+            right.ap[j] = ap[j][1];
+        }
+        left.apOut = apOut[0];
+        right.apOut = apOut[1];
     }
 }
 

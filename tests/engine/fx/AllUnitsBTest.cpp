@@ -216,6 +216,10 @@ void apply (Unit& unit, int fxType, const double* v)
     float peak = 0.0f;
     const int lastStretch = total - (int) (0.05 * fs);
     int sinceSet = 0;
+    // On silent input a unit that has stayed below the silence threshold for a second (longer than any
+    // grain reaches back) stays silent: the rest of the tail need not be run.
+    const bool mayStopEarly = silent && record == nullptr;
+    int quietFrom = 0;
     for (int pos = 0; pos < total;)
     {
         const int n = std::min (rnd.piece(), total - pos);
@@ -240,7 +244,12 @@ void apply (Unit& unit, int fxType, const double* v)
                 peak = std::max ({ peak, std::abs (l[i]), std::abs (r[i]) });
         if (record != nullptr)
             record->insert (record->end(), l, l + n);
+        for (int i = 0; i < n; ++i)
+            if (std::abs (l[i]) >= 3e-6f || std::abs (r[i]) >= 3e-6f)
+                quietFrom = pos + i + 1;
         pos += n;
+        if (mayStopEarly && pos - quietFrom > (int) fs)
+            break;
     }
     if (lastPeak != nullptr)
         *lastPeak = peak;
@@ -250,13 +259,14 @@ void apply (Unit& unit, int fxType, const double* v)
 void ringsOut (const Case& c, Unit& unit, const double* v, double fs, Random& rnd)
 {
     float peak = 1.0f;
-    std::vector<float> tail;
-    ASSERT_TRUE (run (unit, c.fxType, v, fs, c.tailSeconds, rnd, true, &peak, &tail)) << "tail";
     if (c.ringsOnDbPerSecond == 0.0)
     {
+        ASSERT_TRUE (run (unit, c.fxType, v, fs, c.tailSeconds, rnd, true, &peak)) << "tail";
         EXPECT_LT (peak, 3e-6f) << "still sounding after " << c.tailSeconds << " s";
         return;
     }
+    std::vector<float> tail;
+    ASSERT_TRUE (run (unit, c.fxType, v, fs, c.tailSeconds, rnd, true, &peak, &tail)) << "tail";
     const auto x = std::span<const float> (tail);
     const auto window = (size_t) (0.5 * fs);
     const double early = kit::rmsDb (x.subspan ((size_t) fs, window));
