@@ -46,6 +46,10 @@ void SliceMachine::prepare (double newSampleRate)
     time.prepare (newSampleRate);
     timeMix.setTime (0.003, newSampleRate);
     timeLevel.setTime (0.003, newSampleRate);
+    shape.prepare (newSampleRate);
+    filter.prepare (newSampleRate);
+    fxA.prepare (newSampleRate);
+    fxB.prepare (newSampleRate);
     prepareBase (newSampleRate);
     reset();
 }
@@ -54,6 +58,10 @@ void SliceMachine::reset() noexcept
 {
     capture.clear();
     time.reset();
+    shape.reset();
+    filter.reset();
+    fxA.reset();
+    fxB.reset();
     resetBase();
     track.fill (TrackState {});
     stepStart.fill (-1);
@@ -648,6 +656,70 @@ void SliceMachine::renderTime (float* left, float* right, int n) noexcept
             right[i] = inR + (wr - inR) * m;
         }
     }
+}
+
+//==============================================================================
+void SliceMachine::triggerShape() noexcept
+{
+    const auto& ts = track[trackShape];
+    shape.trigger (ts.fired, ts.start, ts.length);
+}
+
+void SliceMachine::triggerTrack (int t) noexcept
+{
+    const auto& ts = track[static_cast<size_t> (t)];
+    if (t == trackFilter)
+    {
+        // The slope is a choice of mode: the stored value decides, its modulation does not.
+        const auto& head = playingPattern().cell[trackFilter][static_cast<size_t> (std::clamp (ts.head, 0, kMaxSteps - 1))];
+        filter.trigger (ts.fired, head.value[4]);
+    }
+    else if (t == trackFxA || t == trackFxB)
+    {
+        (t == trackFxA ? fxA : fxB).trigger (ts.fired, ts.length);
+    }
+}
+
+void SliceMachine::shapeControl() noexcept
+{
+    if (track[trackShape].fired == 0)
+        return;
+    double v[kNumValues];
+    values (trackShape, v);
+    shape.set (v);
+}
+
+void SliceMachine::filterControl() noexcept
+{
+    if (track[trackFilter].fired == 0)
+        return;
+    double v[kNumValues];
+    values (trackFilter, v);
+    filter.set (v, progress (trackFilter));
+}
+
+void SliceMachine::fxControl (int t) noexcept
+{
+    if (track[static_cast<size_t> (t)].fired == 0)
+        return;
+    double v[kNumValues];
+    values (t, v);
+    (t == trackFxA ? fxA : fxB).set (v, samplesPerBeat, progress (t));
+}
+
+void SliceMachine::renderShape (float* left, float* right, int n) noexcept
+{
+    shape.process (left, right, n, sampleClock);
+}
+
+void SliceMachine::renderFilter (float* left, float* right, int n) noexcept
+{
+    filter.process (left, right, n);
+}
+
+void SliceMachine::renderFx (int t, float* left, float* right, int n) noexcept
+{
+    (t == trackFxA ? fxA : fxB).process (left, right, n);
 }
 
 void SliceMachine::renderPiece (float* left, float* right, int n, double) noexcept

@@ -7,11 +7,12 @@
 // conditions, chance, the modulated live values. The TIME stage records the input continuously into a
 // capture ring; ORDER cells make it play another recorded slice, LOOP cells replay a piece of it in one of
 // the time modes, and freeze stops the recording so the last recorded pass repeats. The SHAPE, FILTER and
-// FX stages pass the signal through for now; their hooks (triggerShape, triggerTrack, the *Control calls
-// of the control work, renderShape, renderFilter, renderFx) are where their units plug in.
+// FX stages (SliceStages.h) shape the level, filter and apply one effect per FX track; the hooks below
+// hand them their cells.
 
 #include "engine/MachineBase.h"
 #include "engine/Ring.h"
+#include "engine/SliceStages.h"
 #include "engine/TimeEngine.h"
 #include "model/Records.h"
 
@@ -68,6 +69,9 @@ public:
     TimeStage time;              // the TIME stage
     Smoother timeMix;            // TIME stage dry/wet, 3 ms
     Smoother timeLevel;          // TIME stage output level, 3 ms
+    ShapeStage shape;            // the SHAPE stage: gain shapes, bit and rate reducer, clipper
+    SliceFilterStage filter;     // the FILTER stage with its dry/wet
+    FxStage fxA, fxB;            // the racks of the FX A and FX B tracks
 
     std::array<TrackState, kNumTracks> track {};
     std::array<int64_t, kMaxSteps> stepStart {};      // capture write count where each step was last recorded, -1 none
@@ -115,17 +119,17 @@ public:
     // The TIME stage on one piece, in place.
     void renderTime (float* left, float* right, int n) noexcept;
 
-    // ---- SHAPE, FILTER and FX stages: pass-through until their units are added --------------------
+    // ---- SHAPE, FILTER and FX stages ---------------------------------------------------------------
     // triggerShape / triggerTrack (3..5): a cell of that track started or ended (evaluate returned true).
     // *Control: unit settings at each control tick, after the TIME values. render*: the stage on a piece.
-    void triggerShape() noexcept {}
-    void triggerTrack (int) noexcept {}
-    void shapeControl() noexcept {}
-    void filterControl() noexcept {}
-    void fxControl (int) noexcept {}
-    void renderShape (float*, float*, int) noexcept {}
-    void renderFilter (float*, float*, int) noexcept {}
-    void renderFx (int, float*, float*, int) noexcept {}
+    void triggerShape() noexcept;
+    void triggerTrack (int trackIndex) noexcept;
+    void shapeControl() noexcept;
+    void filterControl() noexcept;
+    void fxControl (int trackIndex) noexcept;
+    void renderShape (float* left, float* right, int n) noexcept;
+    void renderFilter (float* left, float* right, int n) noexcept;
+    void renderFx (int trackIndex, float* left, float* right, int n) noexcept;
 
     // ---- helpers -----------------------------------------------------------------------------------
     const SlicePattern& playingPattern() const noexcept { return patternAt (pattern); }
