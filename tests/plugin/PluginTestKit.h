@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include "plugin/PluginProcessor.h"
 
 #include <cstdlib>
@@ -12,7 +14,7 @@ namespace plugintest
 struct ScratchPresetFolder
 {
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("frayloom-presets", "", false);
+                          .getNonexistentChildFile ("frayloom-presets-" + juce::String ((int) getpid()), "", false);
     juce::File presets = root.getChildFile ("Presets");
 
     ScratchPresetFolder()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "plugin/PresetFiles.h"
 
 namespace
@@ -7,7 +9,7 @@ namespace
     struct TempFolder
     {
         juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("frayloom-presetfiles", "", false);
+                             .getNonexistentChildFile ("frayloom-presetfiles-" + juce::String ((int) getpid()), "", false);
         TempFolder() { dir.createDirectory(); }
         ~TempFolder() { dir.deleteRecursively(); }
     };
