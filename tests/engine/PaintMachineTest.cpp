@@ -1315,6 +1315,46 @@ TEST (PaintEffectLanes, FilterCutsAndSpreads)
     EXPECT_LT (left, right - 12.0);
 }
 
+TEST (PaintEffectLanes, FilterFreqMapsByType)
+{
+    // Comb reads Freq as 30 Hz .. 4 kHz, Vowel as the vowel position 0..4 (A E I O U), every other type as
+    // its Hz format. Read back from the filter's settled aim (log2 of the frequency, or the vowel position).
+    using F = nib::Fmt;
+    struct Case
+    {
+        int type;
+        float freq;
+        double aim;
+    };
+    const std::vector<Case> cases {
+        { 7, 0.0f, std::log2 (30.0) },
+        { 7, 1.0f, std::log2 (4000.0) },
+        { 7, 0.5f, std::log2 (30.0 * std::sqrt (400.0 / 3.0)) },
+        { 8, 0.0f, 0.0 },
+        { 8, 0.5f, 2.0 },
+        { 8, 1.0f, 4.0 },
+        { 0, 0.55f, std::log2 (nib::mapValue (F::Hz, 0.55)) },
+        { 9, 0.3f, std::log2 (nib::mapValue (F::Hz, 0.3)) },
+    };
+    Rig r;
+    paintSteps (r.lane (7), 0, 15);
+    r.start();
+    for (const auto& c : cases)
+    {
+        auto& lane = r.playing().lane[7];
+        lane.value[0] = nib::binCentre (F::FilterType, c.type);
+        lane.value[1] = c.freq;
+        r.restart();
+        r.run (noiseInput (4800), 480);
+        const auto& stage = r.paint().filter;
+        EXPECT_EQ (stage.activeMode(), c.type);
+        for (const auto& ch : stage.filter[stage.active].channel)
+        {
+            EXPECT_NEAR (ch.glide, c.aim, 1e-6) << nib::filterNames[(size_t) c.type] << " at " << c.freq;
+        }
+    }
+}
+
 TEST (PaintEffectLanes, RingRestartsItsCarrierAtEveryBlock)
 {
     // RING at 110 Hz on a steady input: the output is the carrier. A second block right after the first
