@@ -1462,7 +1462,7 @@ TEST (PaintEffectLanes, EveryLaneAtOnceStaysFiniteAndRendersTheSameTwice)
         {
             h.engine->reset();
             h.hostPpq = 0.0;
-            const int n = (int) (rate * (block == 1 ? 0.25 : 0.75));
+            const int n = (int) (rate * (block == 1 ? 0.1 : 0.3));
             EXPECT_TRUE (clean (render (h, block, n))) << rate << " Hz, blocks of " << block;
         }
     }

@@ -47,16 +47,5 @@ LoadedPlugins& plugins()
     return p;
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() const
-{
-    PositionInfo info;
-    info.setBpm (bpm);
-    info.setTimeInSamples (sample);
-    info.setTimeInSeconds ((double) sample / sampleRate);
-    info.setPpqPosition ((double) sample / sampleRate * bpm / 60.0);
-    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-    info.setIsPlaying (playing);
-    return info;
-}
-
 } // namespace hosting
+

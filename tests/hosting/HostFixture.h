@@ -20,14 +20,4 @@ struct LoadedPlugins
 
 LoadedPlugins& plugins();
 
-// A play head with a fixed tempo that advances with the rendered samples.
-struct TestPlayHead : juce::AudioPlayHead
-{
-    double bpm = 120.0, sampleRate = 48000.0;
-    juce::int64 sample = 0;
-    bool playing = true;
-
-    juce::Optional<PositionInfo> getPosition() const override;
-};
-
 } // namespace hosting

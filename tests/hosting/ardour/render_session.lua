@@ -1,0 +1,78 @@
+-- Ardour headless, in two runs of ardour7-lua. The shell script puts `phase`, `work`, `bpm`,
+-- `rate`, `samples` and `export_preset` in front of this file.
+--
+-- "build": a session at a tempo that is neither Ardour's nor the plug-in's default, with a stereo
+--   track whose noise generator feeds Frayloom Pro (VST3); saved, so that the script can put the
+--   plug-in state it wants into the session file, as a saved project carries it.
+-- "render": loads that session and exports it twice, with the plug-in switched off (dry) and on (wet).
+
+io.stdout:setvbuf ("no")
+
+local function fail (message)
+	print ("render_session: " .. message)
+	error (message)
+end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+if phase == "build" then
+	if not create_session (work .. "/session", "hosttest", rate) then fail ("no session") end
+
+	local map = Temporal.TempoMap.fetch_writable ()
+	map:set_tempo (Temporal.Tempo (bpm, bpm, 4), Temporal.timepos_t (0))
+	Temporal.TempoMap.update (map)
+
+	local tracks = Session:new_audio_track (2, 2, nil, 1, "Loop", ARDOUR.PresentationInfo.max_order,
+	                                        ARDOUR.TrackMode.Normal, true)
+	local track = tracks:front ()
+
+	local noise = ARDOUR.LuaAPI.new_luaproc (Session, "ACE Noise")
+	if noise:isnil () then fail ("no noise generator") end
+	track:add_processor_by_index (noise, 0, nil, true)
+
+	local fx = ARDOUR.LuaAPI.new_plugin (Session, "Frayloom Pro", ARDOUR.PluginType.VST3, "")
+	if fx:isnil () then fail ("Frayloom Pro not found among the VST3 plug-ins") end
+	if track:add_processor_by_index (fx, 1, nil, true) ~= 0 then fail ("cannot insert the plug-in") end
+
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+	print ("render_session: built")
+	return
+end
+
+if not load_session (work .. "/session", "hosttest") then fail ("cannot load the session") end
+
+local fx = nil
+for route in Session:get_routes ():iter () do
+	local i = 0
+	while true do
+		local proc = route:nth_plugin (i)
+		if proc:isnil () then break end
+		if proc:name () == "Frayloom Pro" then fx = proc end
+		i = i + 1
+	end
+end
+if fx == nil then fail ("the session lost the plug-in") end
+
+local plugin = fx:to_insert ():plugin (0)
+print ("render_session: plug-in " .. plugin:name () .. " with " .. plugin:parameter_count () .. " parameters")
+-- The restored state's Output, normalised as VST3 hosts see it.
+print ("render_session: Output parameter " .. tostring (ARDOUR.LuaAPI.get_processor_param (fx, 1, true)))
+
+local function export (name)
+	local e = Session:simple_export ()
+	e:set_folder (work .. "/" .. name)
+	e:set_range (0, samples)
+	if not e:set_preset (export_preset) then fail ("no export preset " .. export_preset) end
+	if not e:check_outputs () then fail ("nothing to export") end
+	if not e:run_export () then fail ("export " .. name .. " failed") end
+	print ("render_session: exported " .. name)
+end
+
+fx:deactivate ()
+export ("dry")
+fx:activate ()
+export ("wet")
+
+close_session ()
+print ("render_session: done")

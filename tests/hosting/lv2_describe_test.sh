@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# What lilv's tools (lv2ls, lv2info) read from the built LV2 bundle: the plug-in's URI and name,
+# its ports, the features a host must provide, its program; and the parameters the bundle declares.
+#
+#   lv2_describe_test.sh BUNDLE_DIR
+set -uo pipefail
+
+bundle="${1:?usage: lv2_describe_test.sh BUNDLE_DIR}"
+uri="urn:frayloom:pro"
+failures=0
+ok() { echo "  ok   $1"; }
+bad() { echo "  FAIL $1"; failures=$((failures + 1)); }
+check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
+
+for tool in lv2ls lv2info; do
+  command -v "$tool" >/dev/null || { echo "$tool missing: install lilv-utils (scripts/setup)"; exit 1; }
+done
+[ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
+
+# Only the built bundle's folder: nothing installed on the machine takes part.
+export LV2_PATH
+LV2_PATH="$(cd "$bundle/.." && pwd)"
+
+listed="$(lv2ls)"
+check "lv2ls lists exactly $uri" '[ "$listed" = "$uri" ]'
+
+info="$(lv2info "$uri" 2>&1)"
+echo "$info" | sed -n '1,12p' | sed 's/^/    /'
+
+field() { echo "$info" | sed -n "s/^[[:space:]]*$1:[[:space:]]*//p" | head -1; }
+check "name \"Frayloom Pro\"" '[ "$(field Name)" = "Frayloom Pro" ]'
+check "class Plugin (an effect, not an instrument)" '[ "$(field Class)" = "Plugin" ]'
+check "author Frayloom" '[ "$(field Author)" = "Frayloom" ]'
+check "latency reported by a port" 'echo "$info" | grep -q "Has latency:.*yes"'
+
+# Required features: exactly the three that JUCE's LV2 client needs and every LV2 host offers.
+required="$(echo "$info" | awk '/Required Features:/ {f=1; sub(/.*Required Features:[[:space:]]*/, ""); print; next}
+                                 f && /^[[:space:]]+http/ {gsub(/^[[:space:]]+/, ""); print; next} {f=0}' | sort)"
+expected_required="$(printf '%s\n' http://lv2plug.in/ns/ext/buf-size#boundedBlockLength \
+  http://lv2plug.in/ns/ext/options#options http://lv2plug.in/ns/ext/urid#map | sort)"
+check "required features: boundedBlockLength, options, urid:map" '[ "$required" = "$expected_required" ]'
+check "state interface for saving the plug-in's state" 'echo "$info" | grep -q "ext/state#interface"'
+check "program \"Default\" as the bundle's preset" 'echo "$info" | sed -n "/Presets:/,/Port 0:/p" | grep -q "Default"'
+
+# Ports: index, symbol and type, in order.
+ports="$(echo "$info" | awk '/^[[:space:]]*Port [0-9]+:/ {if (n != "") print n " " s " " t; n=$2; s=""; t=""; next}
+                             /Symbol:/ {s=$2}
+                             /Type:/ {t=t $2} /^[[:space:]]+http.*(Port|InputPort|OutputPort)$/ {t=t $1}
+                             END {if (n != "") print n " " s " " t}')"
+port_line() { echo "$ports" | awk -v n="$1:" '$1 == n'; }
+has_port() {
+  local line; line="$(port_line "$1")"
+  [ -n "$line" ] && [ "$(echo "$line" | awk '{print $2}')" = "$2" ] || return 1
+  shift 2
+  for kind in "$@"; do echo "$line" | grep -q "$kind" || return 1; done
+}
+check "port 0 audio_in_1: audio input"   'has_port 0 audio_in_1 lv2core#AudioPort lv2core#InputPort'
+check "port 1 audio_in_2: audio input"   'has_port 1 audio_in_2 lv2core#AudioPort lv2core#InputPort'
+check "port 2 audio_out_1: audio output" 'has_port 2 audio_out_1 lv2core#AudioPort lv2core#OutputPort'
+check "port 3 audio_out_2: audio output" 'has_port 3 audio_out_2 lv2core#AudioPort lv2core#OutputPort'
+check "port 4 in: atom input (MIDI, transport, parameters)" 'has_port 4 in atom#AtomPort lv2core#InputPort'
+check "port 5 out: atom output"          'has_port 5 out atom#AtomPort lv2core#OutputPort'
+check "port 6 latency: control output"   'has_port 6 latency lv2core#ControlPort lv2core#OutputPort'
+[ -n "${DEBUG_PORTS:-}" ] && echo "$ports"
+check "nine ports"                       '[ "$(echo "$ports" | wc -l)" -eq 9 ]'
+check "no MIDI output port"              '! echo "$info" | grep -qi "midi_out"'
+
+# The atom input takes MIDI and the host's time position; the 43 parameters in host order.
+dsp="$bundle/dsp.ttl"
+check "atom input supports MIDI events and time positions" \
+  'awk "/atom:supports/,/;/" "$dsp" | grep -q midi:MidiEvent && awk "/atom:supports/,/;/" "$dsp" | grep -q time:Position'
+writable="$(awk '/patch:writable/ {f=1; next} f {gsub(/[ \t,;.]/, ""); if ($0 != "") print; if (/readable/) f=0} /patch:readable/ {f=0}' "$dsp" | grep '^plug:' | sed 's/^plug://' | tr '\n' ' ')"
+expected_params="inGain outGain mix routing safety run tempo switch midi sliceOn sliceMix slicePattern freeze"
+expected_params+=" sliceTrack1 sliceTrack2 sliceTrack3 sliceTrack4 sliceTrack5 sliceTrack6 paintOn paintMix paintPattern"
+for i in $(seq 1 16); do expected_params+=" lane$i"; done
+expected_params+=" macro1 macro2 macro3 macro4 mixMode "
+check "43 writable parameters with their IDs in host order" '[ "$writable" = "$expected_params" ]'
+
+if [ "$failures" -ne 0 ]; then
+  echo "$info"
+  echo "lv2 bundle: $failures check(s) failed"
+  exit 1
+fi
+echo "lv2 bundle: all checks passed"
