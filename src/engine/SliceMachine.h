@@ -114,7 +114,7 @@ public:
     void triggerTime (bool orderChanged, bool loopChanged) noexcept;
     // The six modulated normalised values of the track's running cell, also published to liveValues.
     void values (int trackIndex, double* out) noexcept;
-    // The spec of a LOOP cell of `type` over a cell of cellLength samples, built on `templ`.
+    // The TimeSpec of a LOOP cell of `type` over a cell of cellLength samples, built on `templ`.
     TimeSpec loopSpec (int type, const double* normValues, double cellLength, TimeSpec templ) const noexcept;
     // The TIME stage on one piece, in place.
     void renderTime (float* left, float* right, int n) noexcept;

@@ -115,7 +115,7 @@ struct TimeStage
     // Both players back on the through template, no crossfade.
     void reset() noexcept;
 
-    // The other player starts the spec and becomes active; the old one fades out over crossfadeSamples.
+    // The other player starts the given TimeSpec and becomes active; the old one fades out over crossfadeSamples.
     void trigger (const TimeSpec& spec, int crossfadeSamples) noexcept
     {
         active ^= 1;

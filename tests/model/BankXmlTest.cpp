@@ -169,7 +169,7 @@ TEST (BankXmlWrite, HandWrittenFixtureBothWays)
     auto b = std::make_unique<Bank>();
     b->sliceLock = 0x21u;
 
-    // LOOP user step 3: Reverse at its defaults (Part 0.5/7, Tune 0.5, Decay 0, Smooth 0.1, -, Mix 1).
+    // LOOP user step 3: Reverse at its defaults (Part = 0.5/7, Tune 0.5, Decay 0, Smooth 0.1, -, Mix 1).
     b->user[1][2] = Cell();
     b->user[1][2].type = 3;
     b->user[1][2].value = { 0.5f / 7.0f, 0.5f, 0.0f, 0.1f, 0.0f, 1.0f };
