@@ -18,7 +18,7 @@
 #include "model/Formats.h"
 #include "model/Rng.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "FxBenchKit.h"
 
 #include <array>
 #include <memory>
@@ -27,47 +27,7 @@
 namespace
 {
 
-constexpr int kBlock = 4096;
-
-struct Noise
-{
-    std::vector<float> left, right;
-    Noise() : left (kBlock), right (kBlock)
-    {
-        nib::Rng rng (11);
-        for (int i = 0; i < kBlock; ++i)
-        {
-            left[(size_t) i] = (float) (rng.bipolar() * 0.5);
-            right[(size_t) i] = (float) (rng.bipolar() * 0.5);
-        }
-    }
-};
-
-template <typename Unit, typename Set>
-void runUnit (benchmark::State& state, Unit& unit, Set&& set)
-{
-    juce::ScopedNoDenormals noDenormals;
-    static const Noise noise;
-    std::vector<float> l (kBlock), r (kBlock);
-    for (auto _ : state)
-    {
-        std::copy (noise.left.begin(), noise.left.end(), l.begin());
-        std::copy (noise.right.begin(), noise.right.end(), r.begin());
-        for (int pos = 0; pos < kBlock; pos += 16)
-        {
-            set();
-            unit.process (l.data() + pos, r.data() + pos, 16);
-        }
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["time_per_sample"] = benchmark::Counter ((double) kBlock,
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
-}
-
-double rateOf (const benchmark::State& state) { return (double) state.range (0); }
+using namespace benchkit;
 
 // The five mapped catalogue defaults of an FX type.
 std::array<double, 5> defaults (int fxType)
