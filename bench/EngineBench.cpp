@@ -7,6 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <chrono>
+#include "BenchKit.h"
+
 #include <memory>
 #include <vector>
 
@@ -17,18 +19,7 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 constexpr int kSeconds = 1;
 
-std::vector<float> noise (int n, uint32_t seed)
-{
-    std::vector<float> out ((size_t) n);
-    for (auto& x : out)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        x = 0.5f * (float) ((int32_t) seed * (1.0 / 2147483648.0));
-    }
-    return out;
-}
+using benchkit::noise;
 
 void runEngine (benchmark::State& state, const nib::EngineParams& params, bool hostPlaying)
 {

@@ -13,7 +13,7 @@
 #include "engine/fx/Wide.h"
 #include "model/Rng.h"
 
-#include "FxBenchKit.h"
+#include "BenchKit.h"
 
 #include <memory>
 #include <vector>

@@ -18,7 +18,7 @@
 #include "model/Formats.h"
 #include "model/Rng.h"
 
-#include "FxBenchKit.h"
+#include "BenchKit.h"
 
 #include <array>
 #include <memory>

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include "BenchKit.h"
+
 #include <memory>
 #include <vector>
 
@@ -22,18 +24,7 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 constexpr int kSeconds = 2;
 
-std::vector<float> noise (int n, uint32_t seed)
-{
-    std::vector<float> out ((size_t) n);
-    for (auto& x : out)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        x = 0.5f * (float) ((int32_t) seed * (1.0 / 2147483648.0));
-    }
-    return out;
-}
+using benchkit::noise;
 
 void paintAll (nib::Lane& lane, uint32_t starts)
 {

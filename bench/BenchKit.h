@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared harness of the effect-unit benchmarks: a block of stereo noise run through a unit in
-// pieces of 16 samples, reported as time per stereo sample.
+// Shared harness of the benchmarks: noise blocks, and effect units run over them in pieces of 16
+// samples, reported as time per stereo sample.
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,6 +15,16 @@ namespace benchkit
 {
 
 constexpr int kBlock = 4096;
+
+// n samples of noise at half scale from the dice generator seeded with `seed` (non-zero).
+inline std::vector<float> noise (int n, uint32_t seed)
+{
+    std::vector<float> out ((size_t) n);
+    nib::Rng rng (seed);
+    for (auto& x : out)
+        x = 0.5f * (float) rng.bipolar();
+    return out;
+}
 
 struct Noise
 {
