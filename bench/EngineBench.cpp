@@ -1,68 +1,35 @@
-// The whole engine on stereo noise at 48 kHz in 64-sample blocks, the way a host drives it.
-// "realtime%" is the share of real time the processing takes, in per cent of one core.
+// The whole engine the way a host drives it (see EngineRun.h for the counters): its own cost with both
+// machines idle, and both machines together from idle to their worst case.
+
+#include "EngineRun.h"
 
 #include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include <chrono>
-#include "BenchKit.h"
 
 #include <memory>
-#include <vector>
 
 namespace
 {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
-constexpr int kSeconds = 1;
-
-using benchkit::noise;
-
-void runEngine (benchmark::State& state, const nib::EngineParams& params, bool hostPlaying)
+benchkit::EngineRun oneSecond (bool playing = true)
 {
-    juce::ScopedNoDenormals noDenormals;
-    auto engine = std::make_unique<nib::Engine>();
-    engine->prepare (kRate, kBlock, nib::Bank());
-    const int total = (int) kRate * kSeconds;
-    const auto sourceL = noise (total, 1), sourceR = noise (total, 2);
-    std::vector<float> l (kBlock), r (kBlock);
-    nib::Transport t;
-    t.bpm = 124.0;
-    t.hasBpm = true;
-    t.hasPpq = true;
-    t.playing = hostPlaying;
-
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        for (int pos = 0; pos + kBlock <= total; pos += kBlock)
-        {
-            std::copy_n (sourceL.begin() + pos, kBlock, l.begin());
-            std::copy_n (sourceR.begin() + pos, kBlock, r.begin());
-            engine->setParams (params);
-            engine->process (l.data(), r.data(), kBlock, nullptr, 0, t);
-            t.ppq += kBlock * t.bpm / (kRate * 60.0);
-            benchmark::DoNotOptimize (l.data());
-            benchmark::DoNotOptimize (r.data());
-        }
-        benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    state.counters["realtime%"] = 100.0 * elapsed.count() / ((double) kSeconds * (double) state.iterations());
+    benchkit::EngineRun run;
+    run.playing = playing;
+    run.seconds = 1;
+    return run;
 }
 
 void EngineDefaults (benchmark::State& state)
 {
-    runEngine (state, nib::EngineParams {}, true);
+    benchkit::runEngine (state, nib::Bank(), oneSecond());
 }
 
 // The heaviest routing of the engine itself: both machines in parallel, equal-power mix, gains, limiter.
 void EngineParallelEqualPower (benchmark::State& state)
 {
-    nib::EngineParams p;
+    auto run = oneSecond();
+    auto& p = run.params;
     p.routing = nib::routeParallel;
     p.mixMode = nib::mixEqualPower;
     p.mix = 0.6f;
@@ -70,12 +37,12 @@ void EngineParallelEqualPower (benchmark::State& state)
     p.paintMix = 0.8f;
     p.inGain = 9.0f;
     p.outGain = 3.0f;
-    runEngine (state, p, true);
+    benchkit::runEngine (state, nib::Bank(), run);
 }
 
 void EngineStopped (benchmark::State& state)
 {
-    runEngine (state, nib::EngineParams {}, false);
+    benchkit::runEngine (state, nib::Bank(), oneSecond (false));
 }
 
 void EngineConstructPrepare (benchmark::State& state)
@@ -83,9 +50,42 @@ void EngineConstructPrepare (benchmark::State& state)
     for (auto _ : state)
     {
         auto engine = std::make_unique<nib::Engine>();
-        engine->prepare (kRate, 512, nib::Bank());
+        engine->prepare (48000.0, 512, nib::Bank());
         benchmark::DoNotOptimize (engine.get());
     }
+}
+
+//==============================================================================
+// Both machines at once, in series (SLICE then PAINT) unless the name says otherwise.
+
+benchkit::EngineRun whole (int routing = nib::routeSliceFirst)
+{
+    benchkit::EngineRun run;
+    run.params.routing = routing;
+    run.params.macro = { 0.3f, 0.5f, 0.7f, 0.9f };
+    run.seconds = 4;
+    return run;
+}
+
+// An empty bank: every track and lane idle.
+void WholeIdle (benchmark::State& state) { benchkit::runEngine (state, nib::Bank(), whole()); }
+
+// One effect on each FX track, a repeat, a gate and a filter sweep in SLICE, a few PAINT lanes.
+void WholeTypical (benchmark::State& state)
+{
+    nib::Bank bank;
+    benchkit::sliceTypical (bank.slice[0]);
+    benchkit::paintTypical (bank.paint[0]);
+    benchkit::runEngine (state, bank, whole());
+}
+
+// Every SLICE track and every PAINT lane on its most expensive setting, changing every step.
+void WholeWorst (benchmark::State& state)
+{
+    nib::Bank bank;
+    benchkit::sliceWorst (bank.slice[0]);
+    benchkit::paintWorst (bank.paint[0]);
+    benchkit::runEngine (state, bank, whole ((int) state.range (0)));
 }
 
 } // namespace
@@ -94,3 +94,6 @@ BENCHMARK (EngineDefaults)->Unit (benchmark::kMillisecond);
 BENCHMARK (EngineParallelEqualPower)->Unit (benchmark::kMillisecond);
 BENCHMARK (EngineStopped)->Unit (benchmark::kMillisecond);
 BENCHMARK (EngineConstructPrepare)->Unit (benchmark::kMicrosecond);
+BENCHMARK (WholeIdle)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (WholeTypical)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (WholeWorst)->Arg (nib::routeSliceFirst)->Arg (nib::routeParallel)->Unit (benchmark::kMillisecond)->MinTime (8.0);

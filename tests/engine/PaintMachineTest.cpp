@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Hash.h"
 #include "kit/AllocTrap.h"
+#include "kit/BusyEngine.h"
 #include "kit/EngineHarness.h"
 #include "kit/Signals.h"
 #include "model/Catalogue.h"
@@ -1421,31 +1422,10 @@ TEST (PaintEffectLanes, EveryLaneAtOnceStaysFiniteAndRendersTheSameTwice)
     // All sixteen lanes painted with changing blocks, chances and modulators, at three rates and five host
     // block sizes: the output is finite, free of denormals, and two renders from the same start are equal.
     nib::Bank bank;
-    auto& pat = bank.paint[0];
-    for (int i = 0; i < 16; ++i)
-    {
-        auto& lane = pat.lane[(size_t) i];
-        paintSteps (lane, 0, 15);
-        lane.on &= ~(1u << (i % 7 + 3));
-        lane.start = 0x0101u << (i % 4);
-        lane.steps = (uint8_t) (i % 3 == 0 ? 0 : 5 + i);
-        lane.chance.fill (80);
-        lane.mod[0] = { (uint8_t) (1 + i % 18), (uint8_t) (i % 6), (uint8_t) (i % 8), (uint8_t) (i % 4), 0.8f, {} };
-        lane.mod[0].v.fill (0.3f);
-        lane.mod[1] = { (uint8_t) (9 + i % 10), (uint8_t) ((i + 3) % 5), 1, 0, -0.6f, {} };
-        lane.value[5] = 1.0f;
-    }
-    pat.lane[7].value[0] = nib::binCentre (nib::Fmt::FilterType, 9);  // Ladder
-    pat.lane[9].value[1] = 1.0f;   // full drive
-    pat.lane[14].value[1] = 1.0f;  // long echo feedback
-    pat.lane[15].value[1] = 1.0f;  // long reverb
+    kit::paintEveryLane (bank.paint[0]);
 
     const auto clean = [] (const kit::Stereo& out) {
-        for (const auto* ch : { &out.left, &out.right })
-            for (float x : *ch)
-                if (! std::isfinite (x) || (x != 0.0f && std::abs (x) < 1.17549435e-38f) || std::abs (x) > 16.0f)
-                    return false;
-        return true;
+        return kit::cleanAudio (out.left, 16.0f) && kit::cleanAudio (out.right, 16.0f);
     };
     const auto render = [&] (kit::EngineHarness& h, int block, int n) {
         h.params.sliceOn = false;
