@@ -128,6 +128,34 @@ inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
          + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
 }
 
+// cubicTap at a distance that holds for many samples: the floor and the four weights are worked out once.
+struct FixedCubicTap
+{
+    uint64_t n = 2;
+    double w0 = 0.0, w1 = 1.0, w2 = 0.0, w3 = 0.0;
+
+    // d >= 2, clamped by the caller like cubicTap's.
+    void setDistance (double d) noexcept
+    {
+        const double fl = std::floor (d);
+        n = static_cast<uint64_t> (fl);
+        const double t = d - fl, t2 = t * t, t3 = t2 * t;
+        w0 = -0.5 * t + t2 - 0.5 * t3;
+        w1 = 1.0 - 2.5 * t2 + 1.5 * t3;
+        w2 = 0.5 * t + 2.0 * t2 - 1.5 * t3;
+        w3 = -0.5 * t2 + 0.5 * t3;
+    }
+
+    double read (const DelayLine& line) const noexcept
+    {
+        if (line.buffer.empty()) [[unlikely]]
+            return 0.0;
+        const float* b = line.buffer.data();
+        const uint64_t m = line.mask, pos = line.writeIndex;
+        return w0 * b[(pos - n + 1) & m] + w1 * b[(pos - n) & m] + w2 * b[(pos - n - 1) & m] + w3 * b[(pos - n - 2) & m];
+    }
+};
+
 // One trapezoidal state-variable filter section (zero-delay feedback).
 struct Svf
 {

@@ -113,28 +113,30 @@ void Space::process (float* left, float* right, int numSamples) noexcept
 
     const double modStep = 0.47 / sampleRate;
     const double modScale = 0.00022 * sampleRate;
-    const double preL = std::clamp (predelay, 2.0, maxDistance (predelayL));
-    const double preR = std::clamp (predelay, 2.0, maxDistance (predelayR));
+
+    // The predelay and the diffusers sit at distances that hold for the whole call.
+    FixedCubicTap preTapL, preTapR, apTapL[kAllpasses], apTapR[kAllpasses];
+    preTapL.setDistance (std::clamp (predelay, 2.0, maxDistance (predelayL)));
+    preTapR.setDistance (std::clamp (predelay, 2.0, maxDistance (predelayR)));
+    for (int a = 0; a < kAllpasses; ++a)
+    {
+        apTapL[a].setDistance (std::clamp (allpassLength[a], 2.0, maxDistance (allpassL[a])));
+        apTapR[a].setDistance (std::clamp (allpassLength[a] * kRightAllpassScale, 2.0, maxDistance (allpassR[a])));
+    }
 
     double lineMax[kLines];
     for (int j = 0; j < kLines; ++j)
         lineMax[j] = maxDistance (line[j]);
 
-    double apDistL[kAllpasses], apDistR[kAllpasses];
-    for (int a = 0; a < kAllpasses; ++a)
-    {
-        apDistL[a] = std::clamp (allpassLength[a], 2.0, maxDistance (allpassL[a]));
-        apDistR[a] = std::clamp (allpassLength[a] * kRightAllpassScale, 2.0, maxDistance (allpassR[a]));
-    }
-
-    auto diffuse = [] (DelayLine* aps, const double* dist, DelayLine& pre, double preDist, double x) noexcept
+    auto diffuse = [] (DelayLine* aps, const FixedCubicTap* taps, DelayLine& pre, const FixedCubicTap& preTap,
+                       double x) noexcept
     {
         pre.write (static_cast<float> (x));
-        double v = cubicTap (pre, pre.writeIndex, preDist);
+        double v = preTap.read (pre);
         for (int a = 0; a < kAllpasses; ++a)
         {
             const double g = kAllpassGain[a];
-            const double d = cubicTap (aps[a], aps[a].writeIndex, dist[a]);
+            const double d = taps[a].read (aps[a]);
             const double stored = v - g * d;
             aps[a].write (static_cast<float> (stored));
             v = d + g * stored;
@@ -142,45 +144,65 @@ void Space::process (float* left, float* right, int numSamples) noexcept
         return v;
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    // The 0.47 Hz modulation of the line lengths moves so little within a piece of 32 samples that it is
+    // worked out at the piece's ends and followed in a straight line between them.
+    constexpr int kModPiece = 32;
+    double mod[kLines], modNext[kLines], modSlope[kLines];
+    const auto modAt = [&] (double phase, double* out) noexcept
     {
-        const double sz = size.step();
-        modPhase += modStep;
+        for (int j = 0; j < kLines; ++j)
+            out[j] = fastSin (phase + j * 0.125) * modScale * kModDepth[j];
+    };
+
+    for (int start = 0; start < numSamples; start += kModPiece)
+    {
+        const int end = std::min (numSamples, start + kModPiece);
+        // Phase of the first sample of the piece and of the sample after its end.
+        const double phase0 = modPhase + modStep;
+        modAt (phase0, mod);
+        modAt (phase0 + (end - start) * modStep, modNext);
+        for (int j = 0; j < kLines; ++j)
+            modSlope[j] = (modNext[j] - mod[j]) / (end - start);
+        modPhase += (end - start) * modStep;
         modPhase -= std::floor (modPhase);
 
-        const double dl = diffuse (allpassL, apDistL, predelayL, preL, left[i]);
-        const double dr = diffuse (allpassR, apDistR, predelayR, preR, right[i]);
-
-        double dist[kLines];
-        for (int j = 0; j < kLines; ++j)
-            dist[j] = std::clamp (lineLength[j] * sz + fastSin (modPhase + j * 0.125) * modScale * kModDepth[j],
-                                  2.0, lineMax[j]);
-
-        double tap[kLines];
-        for (int j = 0; j < kLines; ++j)
-            tap[j] = cubicTap (line[j], line[j].writeIndex, dist[j]);
-
-        // The line filters of all eight lines side by side.
-        double y[kLines];
-        for (int j = 0; j < kLines; ++j)
+        for (int i = start; i < end; ++i)
         {
-            const double z = flush (damp[j] + dampCoef * (tap[j] - damp[j]));
-            const double q = flush (lowCut[j] + lowCutCoef * (z - lowCut[j]));
-            damp[j] = z;
-            lowCut[j] = q;
-            y[j] = (z - q) * lineGain[j];
+            const double sz = size.step();
+
+            const double dl = diffuse (allpassL, apTapL, predelayL, preTapL, left[i]);
+            const double dr = diffuse (allpassR, apTapR, predelayR, preTapR, right[i]);
+
+            double tap[kLines];
+            for (int j = 0; j < kLines; ++j)
+            {
+                const double dist = std::clamp (lineLength[j] * sz + mod[j], 2.0, lineMax[j]);
+                mod[j] += modSlope[j];
+                tap[j] = cubicTap (line[j], line[j].writeIndex, dist);
+            }
+
+            // The line filters of all eight lines side by side.
+            double y[kLines];
+            for (int j = 0; j < kLines; ++j)
+            {
+                const double z = flush (damp[j] + dampCoef * (tap[j] - damp[j]));
+                const double q = flush (lowCut[j] + lowCutCoef * (z - lowCut[j]));
+                damp[j] = z;
+                lowCut[j] = q;
+                y[j] = (z - q) * lineGain[j];
+            }
+            const double s = 0.25 * (((y[0] + y[1]) + (y[2] + y[3])) + ((y[4] + y[5]) + (y[6] + y[7])));
+
+            for (int j = 0; j < kLines; ++j)
+                line[j].write (static_cast<float> (y[j] - s + 0.5 * ((j & 1) == 0 ? dl : dr)));
+
+            const double lo = y[0] - y[1] + y[2] + y[3] - y[4] + y[5] - y[6] - y[7];
+            const double ro = y[0] + y[1] - y[2] + y[3] + y[4] - y[5] - y[6] + y[7];
+            const double mid = (lo + ro) * 0.5;
+            const double side = (lo - ro) * 0.5 * width;
+            left[i] = static_cast<float> (0.62 * (mid + side));
+            right[i] = static_cast<float> (0.62 * (mid - side));
         }
-        const double s = 0.25 * (((y[0] + y[1]) + (y[2] + y[3])) + ((y[4] + y[5]) + (y[6] + y[7])));
-
-        for (int j = 0; j < kLines; ++j)
-            line[j].write (static_cast<float> (y[j] - s + 0.5 * ((j & 1) == 0 ? dl : dr)));
-
-        const double lo = y[0] - y[1] + y[2] + y[3] - y[4] + y[5] - y[6] - y[7];
-        const double ro = y[0] + y[1] - y[2] + y[3] + y[4] - y[5] - y[6] + y[7];
-        const double mid = (lo + ro) * 0.5;
-        const double side = (lo - ro) * 0.5 * width;
-        left[i] = static_cast<float> (0.62 * (mid + side));
-        right[i] = static_cast<float> (0.62 * (mid - side));
     }
 }
 
