@@ -108,6 +108,14 @@ struct DelayLine
     float read (uint32_t distance) const noexcept { return at (writeIndex - distance); }
 };
 
+// Catmull-Rom interpolation at t (0..1) between p1 and p2, p0 and p3 their outer neighbours.
+inline double catmullRom (double t, double p0, double p1, double p2, double p3) noexcept
+{
+    return p1 + t * (p2 - p0) * 0.5
+         + t * t * (p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3)
+         + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
+}
+
 // Four-point Catmull-Rom read of `line` at the fractional distance d (d >= 1) before the write count `pos`.
 // Callers clamp d to 2 .. frames - 4.
 inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
@@ -119,13 +127,7 @@ inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
     const double t = d - fl;
     const float* b = line.buffer.data();
     const uint64_t m = line.mask;
-    const double p0 = b[(pos - n + 1) & m];
-    const double p1 = b[(pos - n) & m];
-    const double p2 = b[(pos - n - 1) & m];
-    const double p3 = b[(pos - n - 2) & m];
-    return p1 + t * (p2 - p0) * 0.5
-         + t * t * (p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3)
-         + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
+    return catmullRom (t, b[(pos - n + 1) & m], b[(pos - n) & m], b[(pos - n - 1) & m], b[(pos - n - 2) & m]);
 }
 
 // cubicTap at a distance that holds for many samples: the floor and the four weights are worked out once.

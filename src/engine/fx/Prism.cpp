@@ -188,10 +188,7 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
 
         for (int i = 0; i < kLanes; ++i)
         {
-            const double t = frac[i];
-            const double tap = p1[i] + t * (p2[i] - p0[i]) * 0.5
-                             + t * t * (p0[i] - 2.5 * p1[i] + 2.0 * p2[i] - 0.5 * p3[i])
-                             + t * t * t * (1.5 * (p1[i] - p2[i]) + 0.5 * (p3[i] - p0[i]));
+            const double tap = catmullRom (frac[i], p0[i], p1[i], p2[i], p3[i]);
             const double d = tap - bands.ic2[i];
             const double band = bands.a1[i] * bands.ic1[i] + bands.a2[i] * d;
             const double low = bands.ic2[i] + bands.a2[i] * bands.ic1[i] + bands.a3[i] * d;

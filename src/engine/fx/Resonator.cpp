@@ -92,12 +92,7 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
             p3[k] = b[(base - 2) & mask];
         }
         for (int k = 0; k < kAll; ++k)
-        {
-            const double t = frac[k];
-            y[k] = p1[k] + t * (p2[k] - p0[k]) * 0.5
-                 + t * t * (p0[k] - 2.5 * p1[k] + 2.0 * p2[k] - 0.5 * p3[k])
-                 + t * t * t * (1.5 * (p1[k] - p2[k]) + 0.5 * (p3[k] - p0[k]));
-        }
+            y[k] = catmullRom (frac[k], p0[k], p1[k], p2[k], p3[k]);
         const double x[2] = { left[s], right[s] };
         for (int k = 0; k < kAll; ++k)
         {

@@ -173,13 +173,25 @@ void Space::process (float* left, float* right, int numSamples) noexcept
             const double dl = diffuse (allpassL, apTapL, predelayL, preTapL, left[i]);
             const double dr = diffuse (allpassR, apTapR, predelayR, preTapR, right[i]);
 
-            double tap[kLines];
+            // Four-point reads of the eight lines: the loads first, then the arithmetic for all lines side
+            // by side. Distances are at least 2, so truncation is the floor.
+            double frac[kLines], p0[kLines], p1[kLines], p2[kLines], p3[kLines];
             for (int j = 0; j < kLines; ++j)
             {
                 const double dist = std::clamp (lineLength[j] * sz + mod[j], 2.0, lineMax[j]);
                 mod[j] += modSlope[j];
-                tap[j] = cubicTap (line[j], line[j].writeIndex, dist);
+                const auto n = static_cast<uint64_t> (dist);
+                frac[j] = dist - static_cast<double> (n);
+                const float* b = line[j].buffer.data();
+                const uint64_t m = line[j].mask, base = line[j].writeIndex - n;
+                p0[j] = b[(base + 1) & m];
+                p1[j] = b[base & m];
+                p2[j] = b[(base - 1) & m];
+                p3[j] = b[(base - 2) & m];
             }
+            double tap[kLines];
+            for (int j = 0; j < kLines; ++j)
+                tap[j] = catmullRom (frac[j], p0[j], p1[j], p2[j], p3[j]);
 
             // The line filters of all eight lines side by side.
             double y[kLines];

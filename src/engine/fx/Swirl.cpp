@@ -157,12 +157,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
                 }
             }
             for (int lane = 0; lane < 6; ++lane)
-            {
-                const double t = frac[lane];
-                v[lane] = q1[lane] + t * (q2[lane] - q0[lane]) * 0.5
-                        + t * t * (q0[lane] - 2.5 * q1[lane] + 2.0 * q2[lane] - 0.5 * q3[lane])
-                        + t * t * t * (1.5 * (q1[lane] - q2[lane]) + 0.5 * (q3[lane] - q0[lane]));
-            }
+                v[lane] = catmullRom (frac[lane], q0[lane], q1[lane], q2[lane], q3[lane]);
             for (int side = 0; side < 2; ++side)
             {
                 const double x = io[side][i];
