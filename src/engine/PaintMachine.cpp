@@ -791,8 +791,9 @@ struct LevelInsert
             const double slope = 1.0 - 1.0 / level.ratio;
             for (int j = 0; j < n; ++j)
             {
-                const float x = std::max (std::abs (left[j]), std::abs (right[j])) + 1e-9f;
-                const double xdB = 20.0 * std::log10 (std::max (static_cast<double> (x), 1e-12));
+                // The floor is added in double: in float it would be lost on any level above -30 dBFS.
+                const double x = static_cast<double> (std::max (std::abs (left[j]), std::abs (right[j]))) + 1e-9;
+                const double xdB = 20.0 * std::log10 (std::max (x, 1e-12));
                 level.detector = xdB + (level.detector - xdB) * (xdB > level.detector ? level.attack : level.release);
                 const double o = level.detector - level.threshold;
                 double r = 0.0;  // gain reduction with a 6 dB soft knee [dB]

@@ -1453,6 +1453,144 @@ TEST (PaintEffectLanes, EveryLaneAtOnceStaysFiniteAndRendersTheSameTwice)
     EXPECT_TRUE (kit::samplesEqual (render (a, 64, 36000), render (b, 64, 36000)));
 }
 
+TEST (PaintEffectLanes, LevelCompressorFollowsItsSoftKneeAndDetector)
+{
+    // Comp c: threshold -30c dB, ratio 1 + 7c, make-up (1 - 1/ratio) x threshold x -0.4 dB, a 6 dB soft knee
+    // on o = detector - threshold. On a steady level the detector settles on the level itself, so the gain is
+    // read straight from the curve; on a step down the detector falls as old x 0.12 s weight, on a step up
+    // with 0.3 ms.
+    const auto curveDb = [] (double c, double detectorDb) {
+        const double threshold = -30.0 * c, ratio = 1.0 + 7.0 * c, slope = 1.0 - 1.0 / ratio;
+        const double makeup = slope * threshold * -0.4;
+        const double o = detectorDb - threshold;
+        const double r = o > 3.0 ? o * slope : (o > -3.0 ? slope * (o + 3.0) * (o + 3.0) / 12.0 : 0.0);
+        return makeup - r;
+    };
+    EXPECT_NEAR (curveDb (1.0, -60.0), 10.5, 1e-12);  // the make-up of Comp 100 %
+
+    struct Case
+    {
+        float comp;
+        double levelDb;
+        double gainDb;  // worked out by hand
+    };
+    const std::vector<Case> cases {
+        { 1.0f, -40.0, 10.5 },              // below the knee: make-up only
+        { 1.0f, -30.0, 10.5 - 0.65625 },    // on the threshold: 7/8 x 9/12 dB
+        { 1.0f, -12.0, 10.5 - 15.75 },      // 18 dB over: 18 x 7/8
+        { 0.5f, -14.0, 14.0 / 3.0 - 28.0 / 27.0 },  // ratio 4.5, 1 dB into the knee: (7/9) x 16/12
+        { 0.0005f, -6.0, 0.0 },             // Comp 0.05 %: off
+    };
+    Rig r;
+    paintSteps (r.lane (6), 0, 15);
+    r.start();
+    for (const auto& c : cases)
+    {
+        r.playing().lane[6].value[3] = c.comp;
+        r.restart();
+        const float a = (float) std::pow (10.0, c.levelDb / 20.0);
+        const auto out = r.run (kit::dual (kit::dc (kStep, a)), 64);
+        EXPECT_NEAR (kit::toDb (out.left[kStep - 1] / a), c.gainDb, 1e-4) << c.comp << " at " << c.levelDb;
+        EXPECT_NEAR (kit::toDb (out.right[kStep - 1] / a), c.gainDb, 1e-4) << c.comp << " at " << c.levelDb;
+    }
+
+    // Comp 100 %, -12 dB then -40 dB from sample 3000 on, then back to -12 dB from sample 9000 on.
+    r.playing().lane[6].value[3] = 1.0f;
+    r.restart();
+    auto in = kit::dual (kit::dc (12000, 0.25f));
+    for (int t = 3000; t < 9000; ++t)
+        in.left[(size_t) t] = in.right[(size_t) t] = 0.01f;
+    const auto out = r.run (in, 64);
+    const double hi = 20.0 * std::log10 (0.25), lo = 20.0 * std::log10 (0.01);
+    const double release = std::exp (-1.0 / (0.12 * fs)), attack = std::exp (-1.0 / (0.0003 * fs));
+    for (const int n : { 1, 100, 1000, 5760, 6000 })
+    {
+        const double detector = lo + (hi - lo) * std::pow (release, n);
+        EXPECT_NEAR (kit::toDb (out.left[(size_t) (3000 + n - 1)] / 0.01), curveDb (1.0, detector), 1e-4) << "falling, " << n;
+    }
+    const double fallen = lo + (hi - lo) * std::pow (release, 6000);
+    for (const int n : { 1, 5, 14, 40 })
+    {
+        const double detector = hi + (fallen - hi) * std::pow (attack, n);
+        EXPECT_NEAR (kit::toDb (out.left[(size_t) (9000 + n - 1)] / 0.25), curveDb (1.0, detector), 1e-4) << "rising, " << n;
+    }
+}
+
+TEST (PaintEffectLanes, LevelGateAtHalfMixKeepsHalfTheSignalWhenClosed)
+{
+    // The gate's gain is 1 + mix x gate x A, A = -1 while closed: at Mix 50 % the closed part of each period
+    // keeps half the signal, the open part all of it.
+    Rig r;
+    paintSteps (r.lane (6), 0, 3);
+    r.lane (6).value[1] = 0.5f;
+    r.lane (6).value[5] = 0.5f;
+    r.start();
+    const auto out = r.run (kit::dual (kit::dc (4 * kStep, 0.5f)), 64);
+    for (int p = 1; p < 4; ++p)
+    {
+        EXPECT_NEAR (out.left[(size_t) (p * kStep + 1500)], 0.5f, 1e-5) << p;
+        EXPECT_NEAR (out.left[(size_t) (p * kStep + 4500)], 0.25f, 1e-5) << p;
+        EXPECT_NEAR (out.right[(size_t) (p * kStep + 4500)], 0.25f, 1e-5) << p;
+    }
+}
+
+TEST (PaintEffectLanes, ABlockRightAfterASoundingOneContinuesItsUnit)
+{
+    // Steps 0..7 as one block, and as two blocks split by a start bit at step 4: where the new block finds
+    // its unit still heard (gate above 0), the unit is not cleared, so the two renders are the same
+    // sample for sample. (SWIRL, RING and PRISM restart their phases or voices at every block on purpose.)
+    const auto in = kit::Stereo (kit::noise (10 * kStep, 31, 0.5f), kit::noise (10 * kStep, 32, 0.5f));
+    for (const int lane : { 5, 6, 7, 8, 9, 12, 14, 15 })
+    {
+        const char* name = nib::laneInfo (lane).name;
+        kit::Stereo outs[2];
+        for (int split = 0; split < 2; ++split)
+        {
+            Rig r;
+            paintSteps (r.lane (lane), 0, 7);
+            if (split != 0)
+                r.lane (lane).start = 1u << 4;
+            r.lane (6).value[3] = 0.8f;  // LEVEL: the compressor's detector carries on
+            r.lane (7).value[0] = bin (nib::Fmt::FilterType, 2);
+            r.lane (8).value[1] = 0.3f;  // CRUSH: a low rate, so the hold state matters
+            r.start();
+            outs[split] = r.run (in, 512);
+        }
+        EXPECT_TRUE (readsFrom (outs[0], outs[1], 0, 10 * kStep, [] (int t) { return t; })) << name;
+    }
+}
+
+TEST (PaintEffectLanes, ABlockAfterItsUnitFellSilentStartsItCleared)
+{
+    // A block over steps 0..3 and another over 8..11, against the second block alone: the units of the
+    // inserts and of FILTER were closed at step 8, so the second block starts them from a cleared state and
+    // both renders agree from step 8 on.
+    const auto in = kit::Stereo (kit::noise (14 * kStep, 41, 0.5f), kit::noise (14 * kStep, 42, 0.5f));
+    for (const int lane : { 5, 6, 7, 8, 9, 10, 11 })
+    {
+        const char* name = nib::laneInfo (lane).name;
+        kit::Stereo outs[2];
+        for (int both = 0; both < 2; ++both)
+        {
+            Rig r;
+            paintSteps (r.lane (lane), 8, 11);
+            if (both != 0)
+                paintSteps (r.lane (lane), 0, 3);
+            r.lane (6).value[3] = 0.8f;
+            r.lane (6).value[4] = 0.2f;  // LEVEL: narrower, through the width's smoothers and line
+            r.lane (7).value[0] = bin (nib::Fmt::FilterType, 6);
+            r.lane (8).value[1] = 0.3f;
+            r.lane (10).value[3] = 0.9f;  // SWIRL: strong feedback, so a kept line would be heard
+            r.lane (11).value[3] = 0.7f;  // RING: an LFO on the carrier
+            r.lane (11).value[4] = 0.5f;
+            r.lane (5).value[4] = 0.6f;   // PITCH: feedback
+            r.start();
+            outs[both] = r.run (in, 512);
+        }
+        EXPECT_TRUE (readsFrom (outs[0], outs[1], 8 * kStep, 14 * kStep, [] (int t) { return t; })) << name;
+    }
+}
+
 //==============================================================================
 // Real time
 
