@@ -668,7 +668,11 @@ void SliceMachine::triggerShape() noexcept
 void SliceMachine::triggerTrack (int t) noexcept
 {
     const auto& ts = track[static_cast<size_t> (t)];
-    if (t == trackFilter)
+    if (t == trackShape)
+    {
+        triggerShape();
+    }
+    else if (t == trackFilter)
     {
         // The slope is a choice of mode: the stored value decides, its modulation does not.
         const auto& head = playingPattern().cell[trackFilter][static_cast<size_t> (std::clamp (ts.head, 0, kMaxSteps - 1))];

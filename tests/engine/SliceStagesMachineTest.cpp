@@ -189,6 +189,46 @@ TEST (SliceStagesMachine, SwitchingTheShapeTrackOffClosesItsUnitWithinATick)
     EXPECT_EQ (r.m->shape.gainL.value, 1.0);
 }
 
+TEST (SliceStagesMachine, ShapeGainCountsFromTheCellsFirstSample)
+{
+    // On a constant 1: a Gate (Length 0.5, Release 0, Depth 1) on step 1 holds unity for half its
+    // 6000-sample cell and then steps to silence; the 0.5 ms gain smoother takes its first step toward
+    // the new target on the very sample where the target changes.
+    Rig r (kit::Stereo (4 * kStep, 1.0f), 4);
+    r.cell (kShapeTrack, 1, 1, { 0.5, 0.0, 0.0, 1.0 });
+    r.runTo (3 * kStep, 250);
+    const float firstStep = (float) std::exp (-1.0 / (0.0005 * kFs));  // 1 - coefficient
+    EXPECT_EQ (r.out.left[(size_t) kStep + 2999], 1.0f);
+    EXPECT_NEAR (r.out.left[(size_t) kStep + 3000], firstStep, 1e-6);
+    EXPECT_NEAR (r.out.right[(size_t) kStep + 3001], firstStep * firstStep, 1e-6);
+    // The cell ends at step 2: from there the gain glides back, first step on the step's first sample.
+    EXPECT_LT (r.out.left[(size_t) 2 * kStep - 1], 1e-6f);
+    EXPECT_NEAR (r.out.left[(size_t) 2 * kStep], 1.0f - firstStep, 1e-6);
+}
+
+TEST (SliceStagesMachine, TriggerTrackTwoIsTheShapeTrigger)
+{
+    Rig r (kit::Stereo (kStep, 0.0f));
+    auto& ts = r.m->track[kShapeTrack];
+    ts.fired = 12;  // Clip
+    ts.start = 0;
+    ts.length = 6000.0;
+    r.m->triggerTrack (kShapeTrack);
+    EXPECT_EQ (r.m->shape.type, 12);
+    EXPECT_EQ (r.m->shape.clipSlot.gateTarget, 1.0);
+    EXPECT_EQ (r.m->shape.crushSlot.gateTarget, 0.0);
+
+    ts.fired = 9;  // Rate
+    r.m->triggerTrack (kShapeTrack);
+    EXPECT_EQ (r.m->shape.clipSlot.gateTarget, 0.0);
+    EXPECT_EQ (r.m->shape.crushSlot.gateTarget, 1.0);
+
+    ts.fired = 0;
+    r.m->triggerTrack (kShapeTrack);
+    EXPECT_EQ (r.m->shape.type, 0);
+    EXPECT_EQ (r.m->shape.crushSlot.gateTarget, 0.0);
+}
+
 TEST (SliceStagesMachine, FilterSlopeFollowsTheStoredValueNotItsModulation)
 {
     // A Low cell stored at Slope 12 dB whose Slope is modulated fully up: still Low 12.

@@ -139,8 +139,8 @@ TEST (ShapeStage, GateWithoutReleaseClosesAsAHardStep)
     EXPECT_NEAR (out.left[3000 + 24], 1.0 - 0.75 * (1.0 - std::exp (-1.0)), 0.02);
     EXPECT_NEAR (out.left[3400], 0.25, 1e-4);
 
-    // A release of one sample or less is a step too: 2 samples on a 16-sample cell at Release 0.125.
-    const auto tiny = shapeGain (ShapeStage::kGate, cellValues (kShape, 1, { 0.5, 0.0, 0.0, 1.0 }), 16.0, 256);
+    // A release of one sample or less is a step too: one sample on a 16-sample cell at Release 0.125.
+    const auto tiny = shapeGain (ShapeStage::kGate, cellValues (kShape, 1, { 0.5, 0.0, 0.125, 1.0 }), 16.0, 256);
     EXPECT_TRUE (kit::allFinite (tiny.left));
 }
 
@@ -295,6 +295,147 @@ TEST (ShapeStage, GainReturnsToUnityAfterTheCellThenPassesUntouched)
     EXPECT_TRUE (kit::samplesEqual (in.slice (4800 + 600, 9600 - 5400), out.slice (4800 + 600, 9600 - 5400)));
     EXPECT_EQ (r.stage.gainL.value, 1.0);
     EXPECT_EQ (r.stage.gainR.value, 1.0);
+}
+
+namespace
+{
+// The gain of a SHAPE gain cell e samples into a cell of `len` samples, before its Mix: the formulas of
+// each type, worked out here from the cell's mapped values. Returns the left gain and writes the right.
+double idealGain (int type, const double* p, double len, double e, double& right)
+{
+    const double w = std::clamp (e / len, 0.0, 1.0);
+    double g = 1.0;
+    switch (type)
+    {
+        case ShapeStage::kGate:
+        {
+            const double a = p[1] * 0.5 * len;
+            const double b = std::max (p[0], 0.02) * len;
+            const double r = p[2] * 0.5 * len;
+            if (e < a)
+                g = 1.0 + p[3] * (e / a - 1.0);
+            else if (e < b)
+                g = 1.0;
+            else
+            {
+                const double x = 1.0 - (e - b) / r;
+                g = 1.0 + p[3] * ((r > 1.0 && x > 0.0 ? x : 0.0) - 1.0);
+            }
+            break;
+        }
+        case ShapeStage::kFadeIn:  g = 1.0 + p[1] * (std::pow (w, std::pow (2.0, 2.0 * p[0])) - 1.0); break;
+        case ShapeStage::kFadeOut: g = 1.0 + p[1] * (std::pow (1.0 - w, std::pow (2.0, 2.0 * p[0])) - 1.0); break;
+        case ShapeStage::kPump:
+        {
+            const double x = std::min (e / std::max (p[1] * len, 16.0), 1.0);
+            g = 1.0 - p[0] * std::pow (1.0 - x, std::pow (2.0, 2.0 * p[2]));
+            break;
+        }
+        case ShapeStage::kPulse:
+        {
+            const double c = p[0] * w * 0.999999;
+            const double k = std::floor (c);
+            const double d = std::clamp (p[1], 0.03, 1.0);
+            const double s = std::max (p[2] * 0.5 * d, 0.001);
+            const double a = k == 0.0 ? 1.0 : 1.0 - 0.75 * p[4];
+            double phi = c - k;
+            if (phi == 1.0)
+                phi = 0.0;
+            const double f = (d >= 1.0 || d > phi) ? std::clamp (std::min (d - phi, phi) / s, 0.0, 1.0) : 0.0;
+            g = 1.0 + p[3] * (a * f - 1.0);
+            break;
+        }
+        case ShapeStage::kMute:  g = 1.0 - p[0]; break;
+        case ShapeStage::kLevel: g = std::pow (10.0, p[0] / 20.0); break;
+        case ShapeStage::kPan:
+        {
+            const double q = std::clamp (p[0] + p[1] * 2.0 * w, -1.0, 1.0);
+            right = std::min (1.0 + q, 1.0);
+            return std::min (1.0 - q, 1.0);
+        }
+        case ShapeStage::kWobble:
+        {
+            auto one = [p] (double phi)
+            {
+                const double s = fastSin (phi - std::floor (phi));
+                const double y = s + (fastTanh (6.0 * s) - s) * p[2];
+                return 1.0 - p[1] * (0.5 - 0.5 * y);
+            };
+            const double phi = p[0] * w + p[3];
+            right = one (phi + p[4] * 0.5);
+            return one (phi);
+        }
+        default: break;
+    }
+    right = g;
+    return g;
+}
+} // namespace
+
+TEST (ShapeStage, GainCellsFollowTheirFormulasSampleBySample)
+{
+    // Each channel's gain target is 1 + (g - 1) Mix, followed by a one-pole of 0.5 ms that lands on its
+    // target when within 1e-7; e counts from 0 at the cell's first sample. After the cell ends (trigger 0)
+    // the targets are unity.
+    struct Case
+    {
+        int type;
+        std::initializer_list<double> reals;
+        double mix, length;
+        int n, cellEnds;
+    };
+    const Case cases[] = {
+        { ShapeStage::kGate, { 0.5, 0.0, 0.1, 1.0 }, 1.0, 6000.0, 6000, -1 },
+        { ShapeStage::kGate, { 0.25, 0.1, 0.2, 0.7 }, 0.6, 4000.0, 4000, 3200 },
+        { ShapeStage::kGate, { 0.5, 0.0, 0.125, 1.0 }, 1.0, 16.0, 64, -1 },    // release of 1 sample: a step
+        { ShapeStage::kGate, { 0.5, 0.0, 0.25, 1.0 }, 1.0, 16.0, 64, -1 },     // release of 2 samples: a ramp
+        { ShapeStage::kGate, { 0.0, 0.0, 0.5, 0.9 }, 1.0, 3000.0, 3000, -1 },  // Length below 0.02 holds 0.02
+        { ShapeStage::kGate, { 0.1, 0.6, 0.2, 1.0 }, 1.0, 3000.0, 3000, -1 },  // attack past the hold
+        { ShapeStage::kFadeIn, { 0.3, 0.8 }, 1.0, 5000.0, 5200, -1 },
+        { ShapeStage::kFadeOut, { -0.6, 1.0 }, 0.75, 5000.0, 5600, 5200 },
+        { ShapeStage::kPump, { 0.8, 0.3, 0.5 }, 1.0, 6000.0, 6000, -1 },
+        { ShapeStage::kPump, { 1.0, 0.0, -0.5 }, 1.0, 6000.0, 400, -1 },        // Time at its 16-sample floor
+        { ShapeStage::kPulse, { 4.0, 0.5, 0.1, 1.0, 1.0 }, 1.0, 6000.0, 6000, -1 },
+        { ShapeStage::kPulse, { 3.0, 1.0, 0.4, 0.8, 0.5 }, 0.9, 6000.0, 6000, -1 },
+        { ShapeStage::kPulse, { 5.0, 0.0, 0.0, 1.0, 0.0 }, 1.0, 6000.0, 6000, -1 },  // duty 0.03, smooth 0.001
+        { ShapeStage::kMute, { 0.7 }, 0.5, 2000.0, 2400, 2000 },
+        { ShapeStage::kLevel, { -6.0 }, 1.0, 2000.0, 2000, -1 },
+        { ShapeStage::kPan, { -0.3, 0.5 }, 1.0, 6000.0, 6000, -1 },
+        { ShapeStage::kWobble, { 3.0, 0.8, 0.5, 0.25, 0.5 }, 0.8, 6000.0, 6000, -1 },
+    };
+    const double coef = 1.0 - std::exp (-1.0 / (0.0005 * kFs));
+    for (const auto& c : cases)
+    {
+        const Values v = cellValues (kShape, c.type, c.reals, c.mix);
+        const CellInfo& info = cellInfo (kShape, c.type);
+        double p[6];
+        for (size_t k = 0; k < 6; ++k)
+            p[k] = mapValue (info.param[k].fmt, v[k]);
+
+        ShapeRun r;
+        const auto out = r.run (c.type, v, c.length, kit::Stereo (c.n, 1.0f), c.cellEnds);
+
+        double valueL = 1.0, valueR = 1.0;
+        auto step = [coef] (double& value, double target)
+        {
+            value = std::abs (target - value) < 1e-7 ? target : value + (target - value) * coef;
+        };
+        for (int i = 0; i < c.n; ++i)
+        {
+            double tl = 1.0, tr = 1.0;
+            if (c.cellEnds < 0 || i < c.cellEnds)
+            {
+                double gr = 1.0;
+                const double gl = idealGain (c.type, p, c.length, i, gr);
+                tl = 1.0 + (gl - 1.0) * c.mix;
+                tr = 1.0 + (gr - 1.0) * c.mix;
+            }
+            step (valueL, tl);
+            step (valueR, tr);
+            ASSERT_NEAR (out.left[(size_t) i], valueL, 2e-6) << "type " << c.type << " left at " << i;
+            ASSERT_NEAR (out.right[(size_t) i], valueR, 2e-6) << "type " << c.type << " right at " << i;
+        }
+    }
 }
 
 TEST (ShapeStage, UnknownTypesAreUnityGain)
@@ -578,6 +719,85 @@ TEST (SliceFilterStage, VowelMorphTravelsAlongTheVowels)
     EXPECT_TRUE (kit::samplesEqual (s.left, s.right));
     const auto a = apart.run (SliceFilterStage::kVowel, cellValues (kFilter, 7, { 1.0, 0.5, 0.0, 0.0, 1.0 }), 1e9, in);
     EXPECT_FALSE (kit::samplesEqual (a.left, a.right));
+}
+
+TEST (SliceFilterStage, CellsDriveTheFilterWithTheirMappedCutoffsAndMix)
+{
+    // A FilterStage driven by hand with the arguments each cell should produce: mode from the type and the
+    // stored Slope; cutoffs f 2^(u s) 2^(-+w/2) with w the Spread (Ladder: fifth value, Drive the fourth);
+    // Vowel positions f + 4 s u -+ Spread/2 clamped to 0..4 with the Shift as fourth argument; and the
+    // 3 ms dry/wet blended per sample. The stage must sound the same.
+    struct Case
+    {
+        int type;
+        std::initializer_list<double> reals;
+        double mix, slope;
+        int mode;
+    };
+    const Case cases[] = {
+        { SliceFilterStage::kLow, { 400.0, 0.3, 2.5, 1.0 }, 1.0, 0.3, MultiFilter::kLow12 },
+        { SliceFilterStage::kHigh, { 3000.0, 0.6, -3.0, -1.5 }, 0.7, 0.9, MultiFilter::kHigh24 },
+        { SliceFilterStage::kBand, { 900.0, 0.4, 1.0, 0.5 }, 1.0, 0.0, MultiFilter::kBand },
+        { SliceFilterStage::kComb, { 250.0, 0.7, -1.0, 0.8 }, 0.5, 0.0, MultiFilter::kComb },
+        { SliceFilterStage::kLadder, { 800.0, 0.5, 2.0, 0.6, -1.0 }, 1.0, 0.0, MultiFilter::kLadder },
+        { SliceFilterStage::kVowel, { 1.0, 0.5, 0.6, 0.5, 0.8 }, 1.0, 0.0, MultiFilter::kVowel },
+        { SliceFilterStage::kVowel, { 3.0, 0.3, -1.0, -0.5, 0.4 }, 0.6, 0.0, MultiFilter::kVowel },
+    };
+    const double length = 24000.0;
+    const auto in = kit::dual (kit::noise (24000, 17, 0.5f));
+    for (const auto& c : cases)
+    {
+        const Values v = cellValues (kFilter, c.type, c.reals, c.mix);
+        const CellInfo& info = cellInfo (kFilter, c.type);
+        double p[6];
+        for (size_t k = 0; k < 6; ++k)
+            p[k] = mapValue (info.param[k].fmt, v[k]);
+
+        FilterRun r;
+        const auto out = r.run (c.type, v, length, in, c.slope);
+
+        FilterStage ref;
+        ref.prepare (kFs);
+        ref.setMode (c.mode);
+        Smoother mix;
+        mix.setTime (0.003, kFs);
+        mix.jumpTo (1.0);
+        kit::Stereo expect = in;
+        for (int pos = 0; pos < in.size(); pos += kPiece)
+        {
+            const double u = std::clamp (pos / length, 0.0, 1.0);
+            if (c.type == SliceFilterStage::kVowel)
+            {
+                const double q = p[0] + p[2] * 4.0 * u;
+                ref.set (std::clamp (q - p[4] * 0.5, 0.0, 4.0), std::clamp (q + p[4] * 0.5, 0.0, 4.0), p[1], p[3]);
+            }
+            else
+            {
+                const bool ladder = c.type == SliceFilterStage::kLadder;
+                const double w = ladder ? p[4] : p[3];
+                const double f = p[0] * std::pow (2.0, u * p[2]);
+                ref.set (f * std::pow (2.0, -w / 2.0), f * std::pow (2.0, w / 2.0), p[1], ladder ? p[3] : 0.0);
+            }
+            mix.target = v[5];
+            float* l = expect.left.data() + pos;
+            float* rr = expect.right.data() + pos;
+            float wetL[kPiece], wetR[kPiece];
+            std::copy (l, l + kPiece, wetL);
+            std::copy (rr, rr + kPiece, wetR);
+            ref.process (wetL, wetR, kPiece);
+            for (int i = 0; i < kPiece; ++i)
+            {
+                const auto m = static_cast<float> (mix.step());
+                l[i] = m == 1.0f ? wetL[i] : l[i] + (wetL[i] - l[i]) * m;
+                rr[i] = m == 1.0f ? wetR[i] : rr[i] + (wetR[i] - rr[i]) * m;
+            }
+        }
+        for (int i = 0; i < in.size(); ++i)
+        {
+            ASSERT_NEAR (out.left[(size_t) i], expect.left[(size_t) i], 1e-5) << "type " << c.type << " at " << i;
+            ASSERT_NEAR (out.right[(size_t) i], expect.right[(size_t) i], 1e-5) << "type " << c.type << " at " << i;
+        }
+    }
 }
 
 TEST (SliceFilterStage, MixBlendsAndOffPassesUntouched)
