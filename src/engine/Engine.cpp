@@ -90,6 +90,7 @@ Engine::~Engine() = default;
 void Engine::prepare (double newSampleRate, int samplesPerBlock, const Bank& bankToPlay)
 {
     bank = bankToPlay;
+    silencedChunks = 0;
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
     maxBlock = std::max (16, samplesPerBlock);
 
@@ -335,6 +336,7 @@ void Engine::renderChunk (float* left, float* right, int n, const BlockContext& 
         std::fill (right, right + n, 0.0f);
         slice.reset();
         paint.reset();
+        ++silencedChunks;
         return;
     }
 

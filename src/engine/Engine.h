@@ -125,6 +125,7 @@ public:
     std::array<bool, 128> noteDown {};
     bool firstBlock = true;
     double activity = 0.0;
+    uint32_t silencedChunks = 0;  // chunks the output guard silenced since prepare (a fault count)
 
 private:
     std::vector<float> dryL, dryR;  // the chunk before input gain: dry signal of the mix

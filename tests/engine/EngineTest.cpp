@@ -176,6 +176,7 @@ TEST (Engine, NonFiniteOutputSilencesTheChunkAndResetsTheMachines)
         EXPECT_EQ (rec.blocks[0].paint.sampleClock, 512);
         EXPECT_TRUE (rec.blocks[0].slice.playing);
         EXPECT_EQ (rec.blocks[0].heldSlice, 0);
+        EXPECT_EQ (h.engine->silencedChunks, 1u);
     }
 }
 
