@@ -453,6 +453,43 @@ void readCell (const juce::XmlElement& e, Cell& c, int track)
     }
 }
 
+// Every non-empty cell of a track-by-step grid, as a child carrying its track and step.
+template <typename Grid>
+void writeCells (juce::XmlElement& parent, const char* tag, const juce::Identifier& stepId, const Grid& grid)
+{
+    const auto& id = ids();
+
+    for (int t = 0; t < static_cast<int> (grid.size()); ++t)
+    {
+        const auto& row = grid[static_cast<size_t> (t)];
+        for (int s = 0; s < static_cast<int> (row.size()); ++s)
+        {
+            const auto& cell = row[static_cast<size_t> (s)];
+            if (cell.type == 0)
+                continue;
+
+            auto* e = parent.createNewChildElement (tag);
+            e->setAttribute (id.t, t);
+            e->setAttribute (stepId, s);
+            writeCell (*e, cell, t);
+        }
+    }
+}
+
+// The child of a pattern with what a SLICE and a PAINT pattern share.
+template <typename Pattern>
+juce::XmlElement* writeHeader (juce::XmlElement& parent, const char* tag, int index, const Pattern& p)
+{
+    const auto& id = ids();
+    auto* e = parent.createNewChildElement (tag);
+    e->setAttribute (id.i, index);
+    e->setAttribute (id.steps, static_cast<int> (p.steps));
+    e->setAttribute (id.rate, static_cast<int> (p.rate));
+    e->setAttribute (id.swing, realText (p.swing));
+    e->setAttribute (id.order, intList (p.order));
+    return e;
+}
+
 //==============================================================================
 // Readers of the three kinds of child
 
@@ -593,20 +630,7 @@ std::unique_ptr<juce::XmlElement> PatternStore::toXml (const Bank& bank)
     if (bank.paintLock != 0)
         root->setAttribute (id.paintLock, hexText (bank.paintLock));
 
-    for (int t = 0; t < kNumTracks; ++t)
-    {
-        for (int u = 0; u < kNumUserSteps; ++u)
-        {
-            const auto& cell = bank.user[static_cast<size_t> (t)][static_cast<size_t> (u)];
-            if (cell.type == 0)
-                continue;
-
-            auto* e = root->createNewChildElement ("U");
-            e->setAttribute (id.t, t);
-            e->setAttribute (id.u, u);
-            writeCell (*e, cell, t);
-        }
-    }
+    writeCells (*root, "U", id.u, bank.user);
 
     for (int i = 0; i < kNumPatterns; ++i)
     {
@@ -614,27 +638,8 @@ std::unique_ptr<juce::XmlElement> PatternStore::toXml (const Bank& bank)
         if (p == defaultSlice())
             continue;
 
-        auto* e = root->createNewChildElement ("S");
-        e->setAttribute (id.i, i);
-        e->setAttribute (id.steps, static_cast<int> (p.steps));
-        e->setAttribute (id.rate, static_cast<int> (p.rate));
-        e->setAttribute (id.swing, realText (p.swing));
-        e->setAttribute (id.order, intList (p.order));
-
-        for (int t = 0; t < kNumTracks; ++t)
-        {
-            for (int s = 0; s < kMaxSteps; ++s)
-            {
-                const auto& cell = p.cell[static_cast<size_t> (t)][static_cast<size_t> (s)];
-                if (cell.type == 0)
-                    continue;
-
-                auto* c = e->createNewChildElement ("C");
-                c->setAttribute (id.t, t);
-                c->setAttribute (id.s, s);
-                writeCell (*c, cell, t);
-            }
-        }
+        auto* e = writeHeader (*root, "S", i, p);
+        writeCells (*e, "C", id.s, p.cell);
     }
 
     const auto& reference = defaultPaint();
@@ -645,12 +650,7 @@ std::unique_ptr<juce::XmlElement> PatternStore::toXml (const Bank& bank)
         if (p == reference)
             continue;
 
-        auto* e = root->createNewChildElement ("P");
-        e->setAttribute (id.i, i);
-        e->setAttribute (id.steps, static_cast<int> (p.steps));
-        e->setAttribute (id.rate, static_cast<int> (p.rate));
-        e->setAttribute (id.swing, realText (p.swing));
-        e->setAttribute (id.order, intList (p.order));
+        auto* e = writeHeader (*root, "P", i, p);
 
         for (int li = 0; li < kNumLanes; ++li)
         {
