@@ -74,6 +74,34 @@ inline double fastSin (double p) noexcept
     return y * (1.0 + y2 * (c3 + y2 * (c5 + y2 * (c7 + y2 * (c9 + y2 * (c11 + y2 * c13))))));
 }
 
+// Fractional part for small positive steps: a result of 1 or more (rounding) becomes 0.
+inline double wrapPhase (double p) noexcept
+{
+    p -= std::floor (p);
+    return p >= 1.0 ? 0.0 : p;
+}
+
+// Band-limited saw -1..1 at phase p (cycles, 0..1) advancing by inc per sample: the polyBLEP residual
+// smooths the jump at the wrap.
+inline double polyBlepSaw (double p, double inc) noexcept
+{
+    double b = 0.0;
+    if (inc > 0.0)
+    {
+        if (p < inc)
+        {
+            const double t = p / inc;
+            b = 2.0 * t - t * t - 1.0;
+        }
+        else if (p > 1.0 - inc)
+        {
+            const double t = (p - 1.0) / inc;
+            b = t * t + 2.0 * t + 1.0;
+        }
+    }
+    return 2.0 * p - 1.0 - b;
+}
+
 // Mono ring of floats with a power-of-two size. writeIndex counts every sample ever written.
 struct DelayLine
 {

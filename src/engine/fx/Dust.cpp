@@ -8,12 +8,6 @@ namespace nib
 
 namespace
 {
-double wrapPhase (double p) noexcept
-{
-    p -= std::floor (p);
-    return p >= 1.0 ? 0.0 : p;
-}
-
 void designPair (Svf& l, Svf& r, double g, double k) noexcept
 {
     l.setCoefficients (g, k);

@@ -6,18 +6,6 @@
 namespace nib
 {
 
-namespace
-{
-
-// Fractional part for small positive steps: a result of 1 or more (rounding) becomes 0.
-inline double wrap (double p) noexcept
-{
-    p -= std::floor (p);
-    return p >= 1.0 ? 0.0 : p;
-}
-
-} // namespace
-
 void RingMod::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -59,30 +47,14 @@ void RingMod::run (float* left, float* right, int numSamples) noexcept
         else if constexpr (W == kSquare)
             return fastTanh (8.0 * fastSin (p));
         else if constexpr (W == kSaw)
-        {
-            double b = 0.0;
-            if (inc > 0.0)
-            {
-                if (p < inc)
-                {
-                    const double t = p / inc;
-                    b = 2.0 * t - t * t - 1.0;
-                }
-                else if (p > 1.0 - inc)
-                {
-                    const double t = (p - 1.0) / inc;
-                    b = t * t + 2.0 * t + 1.0;
-                }
-            }
-            return 2.0 * p - 1.0 - b;
-        }
+            return polyBlepSaw (p, inc);
         else
             return shaped ? fastTanh (shapeAmount * fastSin (p)) * shapeNorm : fastSin (p);
     };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        lfoPhase = wrap (lfoPhase + lfoStep);
+        lfoPhase = wrapPhase (lfoPhase + lfoStep);
         const double m = lfoDepth > 0.0 ? std::exp2 (lfoDepth * fastSin (lfoPhase)) : 1.0;
 
         const double d = drive.step();
@@ -90,7 +62,7 @@ void RingMod::run (float* left, float* right, int numSamples) noexcept
         const double q = driven ? fastTanh (d) : 1.0;
 
         const double incL = std::min (m * freqL.step() * invRate, 0.45);
-        phaseL = wrap (phaseL + incL);
+        phaseL = wrapPhase (phaseL + incL);
         const double cl = carrier (phaseL, incL);
         double xl = left[i];
         if (driven)
@@ -98,7 +70,7 @@ void RingMod::run (float* left, float* right, int numSamples) noexcept
         left[i] = static_cast<float> (cl * xl);
 
         const double incR = std::min (m * freqR.step() * invRate, 0.45);
-        phaseR = wrap (phaseR + incR);
+        phaseR = wrapPhase (phaseR + incR);
         const double cr = carrier (phaseR, incR);
         double xr = right[i];
         if (driven)

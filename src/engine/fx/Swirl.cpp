@@ -8,12 +8,6 @@ namespace nib
 
 namespace
 {
-double wrapPhase (double p) noexcept
-{
-    p -= std::floor (p);
-    return p >= 1.0 ? 0.0 : p;
-}
-
 // Feedback into a float line: a dying loop ends at zero instead of crawling through denormals.
 float flush (double v) noexcept
 {

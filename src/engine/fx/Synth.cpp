@@ -58,27 +58,8 @@ void Synth::process (float* left, float* right, int numSamples) noexcept
         }
         const double f = std::min (std::exp2 (drop * q) * base, maxFreq);
         const double inc = f * invRate;
-        phase += inc;
-        phase -= std::floor (phase);
-        if (phase >= 1.0)
-            phase = 0.0;
-
-        // Band-limited saw: the polyBLEP residual smooths the jump at the wrap.
-        double blep = 0.0;
-        if (inc > 0.0)
-        {
-            if (phase < inc)
-            {
-                const double t = phase / inc;
-                blep = 2.0 * t - t * t - 1.0;
-            }
-            else if (phase > 1.0 - inc)
-            {
-                const double t = (phase - 1.0) / inc;
-                blep = t * t + 2.0 * t + 1.0;
-            }
-        }
-        const double saw = 2.0 * phase - 1.0 - blep;
+        phase = wrapPhase (phase + inc);
+        const double saw = polyBlepSaw (phase, inc);
         const double sine = fastSin (phase);
         const double osc = sine + (saw - sine) * morph;
         toneState += (osc - toneState) * toneCoef;
