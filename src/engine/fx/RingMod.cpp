@@ -61,21 +61,19 @@ void RingMod::run (float* left, float* right, int numSamples) noexcept
         const bool driven = d > 1.001;
         const double q = driven ? fastTanh (d) : 1.0;
 
-        const double incL = std::min (m * freqL.step() * invRate, 0.45);
-        phaseL = wrapPhase (phaseL + incL);
-        const double cl = carrier (phaseL, incL);
-        double xl = left[i];
-        if (driven)
-            xl = fastTanh (xl * d) / q;
-        left[i] = static_cast<float> (cl * xl);
+        auto channel = [&] (float x, double& phase, Smoother& freq) noexcept
+        {
+            const double inc = std::min (m * freq.step() * invRate, 0.45);
+            phase = wrapPhase (phase + inc);
+            const double c = carrier (phase, inc);
+            double v = x;
+            if (driven)
+                v = fastTanh (v * d) / q;
+            return static_cast<float> (c * v);
+        };
 
-        const double incR = std::min (m * freqR.step() * invRate, 0.45);
-        phaseR = wrapPhase (phaseR + incR);
-        const double cr = carrier (phaseR, incR);
-        double xr = right[i];
-        if (driven)
-            xr = fastTanh (xr * d) / q;
-        right[i] = static_cast<float> (cr * xr);
+        left[i] = channel (left[i], phaseL, freqL);
+        right[i] = channel (right[i], phaseR, freqR);
     }
 }
 
