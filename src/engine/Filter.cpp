@@ -299,24 +299,16 @@ void MultiFilter::runLadder (Channel& ch, float* x, int numSamples) noexcept
         const double S = (G2 * G * s[0] + G2 * s[1] + G * s[2] + s[3]) / (1.0 + g);
         const double u = fastTanh ((h * x[i] - k * S) / (1.0 + k * G2 * G2));
 
-        double v = (u - s[0]) * G;
-        const double y1 = s[0] + v;
-        s[0] = y1 + v;
-        v = (y1 - s[1]) * G;
-        const double y2 = s[1] + v;
-        s[1] = y2 + v;
-        s[0] = flush (s[0]);
-        s[1] = flush (s[1]);
-        v = (y2 - s[2]) * G;
-        const double y3 = s[2] + v;
-        s[2] = y3 + v;
-        v = (y3 - s[3]) * G;
-        const double y4 = s[3] + v;
-        s[3] = y4 + v;
-        s[2] = flush (s[2]);
-        s[3] = flush (s[3]);
+        // Four trapezoidal one-pole stages in series.
+        double y = u;
+        for (int j = 0; j < 4; ++j)
+        {
+            const double v = (y - s[j]) * G;
+            y = s[j] + v;
+            s[j] = flush (y + v);
+        }
 
-        x[i] = static_cast<float> (y4 * outGain);
+        x[i] = static_cast<float> (y * outGain);
     }
 }
 
