@@ -102,6 +102,21 @@ inline double polyBlepSaw (double p, double inc) noexcept
     return 2.0 * p - 1.0 - b;
 }
 
+// Moves a dry stereo sample the share f toward the wet one; at f == 1 it becomes exactly the wet sample.
+inline void blend (float& left, float& right, float wetLeft, float wetRight, float f) noexcept
+{
+    if (f == 1.0f)
+    {
+        left = wetLeft;
+        right = wetRight;
+    }
+    else
+    {
+        left += (wetLeft - left) * f;
+        right += (wetRight - right) * f;
+    }
+}
+
 // Mono ring of floats with a power-of-two size. writeIndex counts every sample ever written.
 struct DelayLine
 {

@@ -597,16 +597,7 @@ void PaintMachine::processTimeLane (int i, float* left, float* right, int n) noe
         stage.tick (rec, inL, inR, outL, outR);
         slot.stepMix();
         const auto f = static_cast<float> (slot.mix);
-        if (f == 1.0f)
-        {
-            left[j] = outL;
-            right[j] = outR;
-        }
-        else
-        {
-            left[j] = inL + (outL - inL) * f;
-            right[j] = inR + (outR - inR) * f;
-        }
+        blend (left[j], right[j], outL, outR, f);
     }
 }
 
@@ -762,16 +753,7 @@ void PaintMachine::processFilter (float* left, float* right, int n) noexcept
     {
         slot.stepMix();
         const auto f = static_cast<float> (slot.mix);
-        if (f == 1.0f)
-        {
-            left[j] = wetL[j];
-            right[j] = wetR[j];
-        }
-        else
-        {
-            left[j] += (wetL[j] - left[j]) * f;
-            right[j] += (wetR[j] - right[j]) * f;
-        }
+        blend (left[j], right[j], wetL[j], wetR[j], f);
     }
 }
 

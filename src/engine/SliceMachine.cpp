@@ -645,16 +645,7 @@ void SliceMachine::renderTime (float* left, float* right, int n) noexcept
             wr = static_cast<float> (wr * lv);
         }
         const auto m = static_cast<float> (timeMix.step());
-        if (m == 1.0f)
-        {
-            left[i] = wl;
-            right[i] = wr;
-        }
-        else
-        {
-            left[i] = inL + (wl - inL) * m;
-            right[i] = inR + (wr - inR) * m;
-        }
+        blend (left[i], right[i], wl, wr, m);
     }
 }
 

@@ -417,16 +417,7 @@ void SliceFilterStage::process (float* left, float* right, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const auto m = static_cast<float> (mix.step());
-        if (m == 1.0f)
-        {
-            left[i] = wetL[i];
-            right[i] = wetR[i];
-        }
-        else
-        {
-            left[i] += (wetL[i] - left[i]) * m;
-            right[i] += (wetR[i] - right[i]) * m;
-        }
+        blend (left[i], right[i], wetL[i], wetR[i], m);
     }
 }
 

@@ -7,6 +7,8 @@
 // A unit is anything with process (float* left, float* right, int numSamples), working in place on at
 // most kMaxPiece samples.
 
+#include "engine/Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -116,16 +118,7 @@ struct Slot
             stepGate();
             stepMix();
             const auto f = static_cast<float> (gate * mix);
-            if (f == 1.0f)
-            {
-                left[i] = wetL[i];
-                right[i] = wetR[i];
-            }
-            else
-            {
-                left[i] += (wetL[i] - left[i]) * f;
-                right[i] += (wetR[i] - right[i]) * f;
-            }
+            blend (left[i], right[i], wetL[i], wetR[i], f);
         }
         stepMix (numSamples - m);
         return m;
