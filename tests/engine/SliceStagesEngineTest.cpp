@@ -27,7 +27,7 @@ std::unique_ptr<Bank> busyBank()
     return b;
 }
 
-class SliceStagesEngine : public ::testing::TestWithParam<std::tuple<double, int>>
+class SliceStagesEngine : public ::testing::TestWithParam<kit::RateAndBlock>
 {
 };
 
@@ -51,14 +51,7 @@ TEST_P (SliceStagesEngine, BusyPatternsRenderCleanOutput)
     EXPECT_GT (kit::rms (io.left), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SliceStagesEngine,
-                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0),
-                                              ::testing::Values (1, 17, 64, 512, 4096)),
-                          [] (const auto& info)
-                          {
-                              return std::to_string ((int) std::get<0> (info.param)) + "Hz_"
-                                   + std::to_string (std::get<1> (info.param));
-                          });
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SliceStagesEngine, kit::ratesAndBlocks(), kit::rateAndBlockName);
 
 TEST (SliceStagesEngineRuns, RendersFromTheSameStartAreBitIdentical)
 {

@@ -52,6 +52,16 @@ Values cellValues (int track, int type, std::initializer_list<double> reals, dou
     return v;
 }
 
+// Real values of a cell's six parameters.
+Values realValues (int track, int type, const Values& v)
+{
+    const CellInfo& info = cellInfo (track, type);
+    Values p {};
+    for (size_t k = 0; k < 6; ++k)
+        p[k] = mapValue (info.param[k].fmt, v[k]);
+    return p;
+}
+
 // Runs a SHAPE stage over a signal as the machine does: values written at every control tick, the cell
 // evaluated at sample 0 with the given length. `cellEnds` > 0 ends the cell (trigger 0) at that sample.
 struct ShapeRun
@@ -407,10 +417,7 @@ TEST (ShapeStage, GainCellsFollowTheirFormulasSampleBySample)
     for (const auto& c : cases)
     {
         const Values v = cellValues (kShape, c.type, c.reals, c.mix);
-        const CellInfo& info = cellInfo (kShape, c.type);
-        double p[6];
-        for (size_t k = 0; k < 6; ++k)
-            p[k] = mapValue (info.param[k].fmt, v[k]);
+        const Values p = realValues (kShape, c.type, v);
 
         ShapeRun r;
         const auto out = r.run (c.type, v, c.length, kit::Stereo (c.n, 1.0f), c.cellEnds);
@@ -426,7 +433,7 @@ TEST (ShapeStage, GainCellsFollowTheirFormulasSampleBySample)
             if (c.cellEnds < 0 || i < c.cellEnds)
             {
                 double gr = 1.0;
-                const double gl = idealGain (c.type, p, c.length, i, gr);
+                const double gl = idealGain (c.type, p.data(), c.length, i, gr);
                 tl = 1.0 + (gl - 1.0) * c.mix;
                 tr = 1.0 + (gr - 1.0) * c.mix;
             }
@@ -748,10 +755,7 @@ TEST (SliceFilterStage, CellsDriveTheFilterWithTheirMappedCutoffsAndMix)
     for (const auto& c : cases)
     {
         const Values v = cellValues (kFilter, c.type, c.reals, c.mix);
-        const CellInfo& info = cellInfo (kFilter, c.type);
-        double p[6];
-        for (size_t k = 0; k < 6; ++k)
-            p[k] = mapValue (info.param[k].fmt, v[k]);
+        const Values p = realValues (kFilter, c.type, v);
 
         FilterRun r;
         const auto out = r.run (c.type, v, length, in, c.slope);

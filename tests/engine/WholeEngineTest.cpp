@@ -21,7 +21,7 @@ namespace
 // each routing and freeze come round at least twice.
 constexpr double kSeconds = 12.0;
 
-class WholeEngine : public ::testing::TestWithParam<std::tuple<double, int>>
+class WholeEngine : public ::testing::TestWithParam<kit::RateAndBlock>
 {
 };
 
@@ -55,14 +55,7 @@ TEST_P (WholeEngine, EveryTrackAndLaneAtOnceRendersCleanOutputWithoutAllocating)
     EXPECT_GT (kit::rms (io.left), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, WholeEngine,
-                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0),
-                                              ::testing::Values (1, 17, 64, 512, 4096)),
-                          [] (const auto& info)
-                          {
-                              return std::to_string ((int) std::get<0> (info.param)) + "Hz_"
-                                   + std::to_string (std::get<1> (info.param));
-                          });
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, WholeEngine, kit::ratesAndBlocks(), kit::rateAndBlockName);
 
 TEST (WholeEngineRuns, FreshRendersAreBitIdenticalWhateverTheHostBlockSize)
 {

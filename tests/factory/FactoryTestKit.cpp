@@ -213,6 +213,16 @@ std::string laneText (const PaintPattern& p, int lane, const char* param)
     return text (laneInfo (lane).param[(size_t) k].fmt, p.lane[(size_t) lane].value[(size_t) k]);
 }
 
+void expectCounts (const nib::Bank& b, std::initializer_list<int> cells, std::initializer_list<int> tieCounts)
+{
+    size_t i = 0;
+    for (int n : cells)
+        EXPECT_EQ (heads (b.slice[i++]), n) << "SLICE " << i;
+    i = 0;
+    for (int n : tieCounts)
+        EXPECT_EQ (ties (b.slice[i++]), n) << "SLICE " << i;
+}
+
 ::testing::AssertionResult near (double actual, double expected)
 {
     if (std::abs (actual - expected) <= 1e-5 * std::max (1.0, std::abs (expected)))

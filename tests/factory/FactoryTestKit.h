@@ -106,6 +106,12 @@ private:
     bool orderSeen = false;
 };
 
+// Heads of SLICE patterns 1, 2, ... as listed in `cells`, and their ties as listed in `tieCounts`.
+void expectCounts (const nib::Bank& b, std::initializer_list<int> cells, std::initializer_list<int> tieCounts);
+
+// A cell's extra state that only adds modulators.
+inline CellExtra mods (std::vector<std::tuple<const char*, int, float>> m) { return { 100, 0, std::move (m) }; }
+
 // Relative closeness for values that went through a normalised float.
 ::testing::AssertionResult near (double actual, double expected);
 

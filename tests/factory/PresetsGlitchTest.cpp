@@ -3,21 +3,6 @@
 using namespace factorytest;
 using namespace nib::factory;
 
-namespace
-{
-    void expectCounts (const nib::Bank& b, std::initializer_list<int> cells, std::initializer_list<int> tieCounts)
-    {
-        size_t i = 0;
-        for (int n : cells)
-            EXPECT_EQ (heads (b.slice[i++]), n) << "SLICE " << i;
-        i = 0;
-        for (int n : tieCounts)
-            EXPECT_EQ (ties (b.slice[i++]), n) << "SLICE " << i;
-    }
-
-    CellExtra mods (std::vector<std::tuple<const char*, int, float>> m) { return { 100, 0, std::move (m) }; }
-}
-
 TEST (FactoryBuzzCuts, Tables)
 {
     const auto& b = bankOf (22);

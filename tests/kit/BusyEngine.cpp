@@ -145,4 +145,9 @@ void BusyRender::run (Stereo& io)
     return ::testing::AssertionSuccess();
 }
 
+std::string rateAndBlockName (const ::testing::TestParamInfo<RateAndBlock>& info)
+{
+    return std::to_string ((int) std::get<0> (info.param)) + "Hz_" + std::to_string (std::get<1> (info.param));
+}
+
 } // namespace kit

@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <tuple>
 
 namespace kit
 {
@@ -47,6 +49,14 @@ struct BusyRender
     BusyRender (double sampleRate, int blockSize, const nib::Bank& bank);
     void run (Stereo& io);
 };
+
+// The sample rates and host block sizes whole-engine runs are tried at, and test names such as "48000Hz_512".
+using RateAndBlock = std::tuple<double, int>;
+inline auto ratesAndBlocks()
+{
+    return ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0), ::testing::Values (1, 17, 64, 512, 4096));
+}
+std::string rateAndBlockName (const ::testing::TestParamInfo<RateAndBlock>& info);
 
 // Passes when every sample is finite, not denormal and at most maxLevel in magnitude; otherwise names
 // the first offending sample.

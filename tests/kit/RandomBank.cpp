@@ -103,6 +103,16 @@ void randomLane (Rng& r, Lane& lane)
     }
 }
 
+// Length, rate, swing and order of a SLICE or PAINT pattern, now and then out of range.
+template <typename Pattern>
+void randomTiming (Rng& r, Pattern& p)
+{
+    p.steps = static_cast<int32_t> (r.below (40)) - 3;
+    p.rate = static_cast<int32_t> (r.below (10)) - 1;
+    p.swing = anyFloat (r);
+    randomOrder (r, p.order);
+}
+
 } // namespace
 
 std::unique_ptr<Bank> randomBank (uint32_t seed)
@@ -121,10 +131,7 @@ std::unique_ptr<Bank> randomBank (uint32_t seed)
     {
         if (r.below (4) == 0)
             continue;
-        p.steps = static_cast<int32_t> (r.below (40)) - 3;
-        p.rate = static_cast<int32_t> (r.below (10)) - 1;
-        p.swing = anyFloat (r);
-        randomOrder (r, p.order);
+        randomTiming (r, p);
         for (int t = 0; t < kNumTracks; ++t)
             for (auto& c : p.cell[(size_t) t])
                 randomCell (r, c, t);
@@ -134,10 +141,7 @@ std::unique_ptr<Bank> randomBank (uint32_t seed)
     {
         if (r.below (4) == 0)
             continue;
-        p.steps = static_cast<int32_t> (r.below (40)) - 3;
-        p.rate = static_cast<int32_t> (r.below (10)) - 1;
-        p.swing = anyFloat (r);
-        randomOrder (r, p.order);
+        randomTiming (r, p);
         for (auto& lane : p.lane)
             randomLane (r, lane);
     }

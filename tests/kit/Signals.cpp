@@ -140,6 +140,30 @@ double period (std::span<const float> x)
     return count > 0 ? (lastCross - first) / count : 0.0;
 }
 
+int bestLag (std::span<const float> in, std::span<const float> out, int from, int to, int start)
+{
+    int best = from;
+    double bestScore = -2.0;
+    for (int lag = from; lag <= to; ++lag)
+    {
+        double xy = 0.0, xx = 0.0, yy = 0.0;
+        for (size_t i = (size_t) start; i < out.size(); ++i)
+        {
+            const double x = in[i - (size_t) lag], y = out[i];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        const double score = xy / std::sqrt (xx * yy + 1e-30);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
 bool allFinite (std::span<const float> x)
 {
     return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });

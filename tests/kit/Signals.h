@@ -55,6 +55,9 @@ int onset (std::span<const float> x, float threshold, int from = 0);
 std::vector<int> onsets (std::span<const float> x, float threshold, int minGap);
 // Mean distance between rising zero crossings (interpolated), in samples; 0 when fewer than two.
 double period (std::span<const float> x);
+// Lag in from..to at which out best matches in delayed by that lag (normalised cross-correlation over
+// out[start..]); start must be at least `to`.
+int bestLag (std::span<const float> in, std::span<const float> out, int from, int to, int start);
 bool allFinite (std::span<const float> x);
 
 // ---- comparisons ------------------------------------------------------------------------------

@@ -22,11 +22,7 @@ struct CrushSetting
 
 kit::Stereo crushed (const CrushSetting& s, const kit::Stereo& input, double fs = kFs)
 {
-    Crush c;
-    c.prepare (fs);
-    kit::Stereo io = input;
-    fxprobe::run (c, io, [&] (int) { c.set (s.bits, s.rate, s.jitter, s.tone, s.skew); });
-    return io;
+    return fxprobe::render<Crush> (fs, input, [&] (Crush& c) { c.set (s.bits, s.rate, s.jitter, s.tone, s.skew); });
 }
 
 kit::Buffer ramp (int n, float from, float to)

@@ -21,11 +21,7 @@ struct DriveSetting
 
 kit::Stereo driven (const DriveSetting& s, const kit::Stereo& input)
 {
-    Drive d;
-    d.prepare (kFs);
-    kit::Stereo io = input;
-    fxprobe::run (d, io, [&] (int) { d.set (s.curve, s.amount, s.bias, s.tone, s.level); });
-    return io;
+    return fxprobe::render<Drive> (kFs, input, [&] (Drive& d) { d.set (s.curve, s.amount, s.bias, s.tone, s.level); });
 }
 
 double toneGainDb (const DriveSetting& s, double freq, float amp)
@@ -157,11 +153,7 @@ namespace
 
 kit::Stereo clipped (double drive, double ceiling, const kit::Stereo& input)
 {
-    Clipper c;
-    c.prepare (kFs);
-    kit::Stereo io = input;
-    fxprobe::run (c, io, [&] (int) { c.set (drive, ceiling); });
-    return io;
+    return fxprobe::render<Clipper> (kFs, input, [&] (Clipper& c) { c.set (drive, ceiling); });
 }
 
 } // namespace

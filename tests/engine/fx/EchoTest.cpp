@@ -20,11 +20,7 @@ struct EchoSetting
 
 kit::Stereo echoed (const EchoSetting& s, const kit::Stereo& input)
 {
-    Echo e;
-    e.prepare (kFs);
-    kit::Stereo io = input;
-    fxprobe::run (e, io, [&] (int) { e.set (s.time, s.feedback, s.tone, s.cross, s.spread); });
-    return io;
+    return fxprobe::render<Echo> (kFs, input, [&] (Echo& e) { e.set (s.time, s.feedback, s.tone, s.cross, s.spread); });
 }
 
 std::vector<int> repeats (const kit::Buffer& x)

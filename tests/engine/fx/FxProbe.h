@@ -55,6 +55,17 @@ void run (Unit& unit, kit::Stereo& io, Before&& before, int piece = 16)
     }
 }
 
+// A fresh Unit prepared at fs, run over a copy of input with set (unit) ahead of every piece.
+template <typename Unit, typename Set>
+kit::Stereo render (double fs, const kit::Stereo& input, Set&& set)
+{
+    Unit unit;
+    unit.prepare (fs);
+    kit::Stereo io = input;
+    run (unit, io, [&] (int) { set (unit); });
+    return io;
+}
+
 inline std::span<const float> tail (const kit::Buffer& b, int count)
 {
     return std::span<const float> (b).subspan (b.size() - (size_t) count);

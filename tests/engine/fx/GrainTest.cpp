@@ -17,30 +17,6 @@ std::unique_ptr<nib::Grain> makeGrain (double sizeMs, int density, double semito
     return g;
 }
 
-int bestLag (std::span<const float> in, std::span<const float> out, int from, int to, int start)
-{
-    int best = from;
-    double bestScore = -2.0;
-    for (int lag = from; lag <= to; ++lag)
-    {
-        double xy = 0.0, xx = 0.0, yy = 0.0;
-        for (size_t i = (size_t) start; i < out.size(); ++i)
-        {
-            const double x = in[i - (size_t) lag], y = out[i];
-            xy += x * y;
-            xx += x * x;
-            yy += y * y;
-        }
-        const double score = xy / std::sqrt (xx * yy + 1e-30);
-        if (score > bestScore)
-        {
-            bestScore = score;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 // Pitch 0 and jitter 0 play the input back 12 samples plus a third of a grain late, at most 12 ms.
@@ -58,7 +34,7 @@ TEST (Grain, PlainGrainsAreALateCopy)
         const auto in = kit::noise (16000, 11, 0.5f);
         auto io = kit::dual (in);
         kit::processInPieces (*g, io);
-        EXPECT_EQ (bestLag (in, io.left, c.lag - 60, c.lag + 60, 4000), c.lag);
+        EXPECT_EQ (kit::bestLag (in, io.left, c.lag - 60, c.lag + 60, 4000), c.lag);
     }
 }
 

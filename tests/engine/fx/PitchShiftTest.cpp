@@ -17,31 +17,6 @@ std::unique_ptr<nib::PitchShift> makeShifter (double semitones, double grainMs, 
     return p;
 }
 
-// Lag in from..to at which the output best matches the input (normalised cross-correlation).
-int bestLag (std::span<const float> in, std::span<const float> out, int from, int to, int start)
-{
-    int best = from;
-    double bestScore = -2.0;
-    for (int lag = from; lag <= to; ++lag)
-    {
-        double xy = 0.0, xx = 0.0, yy = 0.0;
-        for (size_t i = (size_t) start; i < out.size(); ++i)
-        {
-            const double x = in[i - (size_t) lag], y = out[i];
-            xy += x * y;
-            xx += x * x;
-            yy += y * y;
-        }
-        const double score = xy / std::sqrt (xx * yy + 1e-30);
-        if (score > bestScore)
-        {
-            bestScore = score;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 // Shift 0 plays the input back through overlapping grains about 12 samples plus a third of a grain late
@@ -52,7 +27,7 @@ TEST (PitchShift, NoShiftIsALateCopy)
     const auto in = kit::noise (24000, 5, 0.5f);
     auto io = kit::dual (in);
     kit::processInPieces (*p, io);
-    EXPECT_EQ (bestLag (in, io.left, 500, 700, 4000), 588);
+    EXPECT_EQ (kit::bestLag (in, io.left, 500, 700, 4000), 588);
     EXPECT_TRUE (kit::samplesEqual (io.left, io.right));
 }
 

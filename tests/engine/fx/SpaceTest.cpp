@@ -21,11 +21,7 @@ struct SpaceSetting
 
 kit::Stereo reverbed (const SpaceSetting& s, const kit::Stereo& input, double fs = kFs)
 {
-    Space sp;
-    sp.prepare (fs);
-    kit::Stereo io = input;
-    fxprobe::run (sp, io, [&] (int) { sp.set (s.size, s.decay, s.tone, s.predelayMs, s.width); });
-    return io;
+    return fxprobe::render<Space> (fs, input, [&] (Space& sp) { sp.set (s.size, s.decay, s.tone, s.predelayMs, s.width); });
 }
 
 kit::Stereo burst (int total, int length)

@@ -13,11 +13,7 @@ constexpr double kFs = 48000.0;
 
 kit::Stereo widened (double width, double haasMs, const kit::Stereo& input)
 {
-    Wide w;
-    w.prepare (kFs);
-    kit::Stereo io = input;
-    fxprobe::run (w, io, [&] (int) { w.setTargets (width, haasMs * 0.001 * kFs); });
-    return io;
+    return fxprobe::render<Wide> (kFs, input, [&] (Wide& w) { w.setTargets (width, haasMs * 0.001 * kFs); });
 }
 
 kit::Stereo pair()
