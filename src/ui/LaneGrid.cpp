@@ -172,6 +172,9 @@ namespace
 
 LaneGrid::LaneGrid (Ui* u) : ui (u)
 {
+    // The cached layer carries the background the content shows here, so the content need not be
+    // painted under the grid at every step.
+    setOpaque (true);
     std::fill (std::begin (drawnLaneStep), std::end (drawnLaneStep), -1);
 }
 
@@ -472,6 +475,36 @@ void LaneGrid::repaintIfLanesMoved()
     }
 }
 
+LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const Geometry& geo, float scale) const
+{
+    return { getWidth(), getHeight(), geo.columns, p.rate == 1 || p.rate == 3 || p.rate == 5 ? 3 : 4, scale };
+}
+
+LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
+{
+    const auto& processor = *ui->processor;
+    const int i = p.order[(size_t) r];
+    const auto& lane = p.lane[(size_t) i];
+    const int solo = processor.paintSolo.load();
+
+    RowKey k;
+    k.lane = i;
+    k.length = blocks::laneLength (p, i);
+    k.own = lane.steps;
+    k.selected = i == ui->selLane;
+    k.selBlock = k.selected ? ui->selBlock : -1;
+    k.on = processor.raw.lane[(size_t) i]->load() > 0.5f;
+    k.audible = solo == 0 || ((solo >> i) & 1) != 0;
+    k.solo = ((solo >> i) & 1) != 0;
+    k.lock = ((processor.store.bank.paintLock >> i) & 1u) != 0;
+    k.drop = dragMode == 5 && r == nameTo;
+    k.painted = lane.on;
+    k.starts = lane.start;
+    k.chance = lane.chance;
+    k.cond = lane.cond;
+    return k;
+}
+
 void LaneGrid::paint (juce::Graphics& g)
 {
     const auto& p = pattern (shownPattern());
@@ -479,8 +512,40 @@ void LaneGrid::paint (juce::Graphics& g)
     const auto& paint = ui->processor->engine->paint;
     const int playStep = paint.playStep.load();
 
+    // While the engine plays, the grid repaints at every step. Everything but the dots and the
+    // playing marks (some 600 rounded shapes and the block texts) comes from an image in which a
+    // row is drawn again only when it changed: an edit, the selection, a switch, a solo, a lock.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = layerKey (p, geo, scale);
+    const auto imageBounds = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().withZeroOrigin();
+    const bool whole = ! (key == cachedKey) || layer.isNull() || layer.getBounds() != imageBounds;
+    if (layer.isNull() || layer.getBounds() != imageBounds)
+        layer = juce::Image (juce::Image::RGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), false);
+
     for (int r = 0; r < kNumLanes; ++r)
-        paintRow (g, p, geo, r);
+    {
+        const auto rk = rowKey (p, r);
+        if (! whole && rk == cachedRows[(size_t) r])
+            continue;
+        cachedRows[(size_t) r] = rk;
+
+        // The row's device pixels; its neighbours are drawn too, for what of them falls inside.
+        const int top = (int) std::floor ((float) r * geo.rowH * scale);
+        const int bottom = (int) std::ceil ((float) (r + 1) * geo.rowH * scale);
+        juce::Graphics lg (layer);
+        lg.reduceClipRegion (0, top, layer.getWidth(), bottom - top);
+        lg.addTransform (juce::AffineTransform::scale (scale));
+        lg.fillAll (col::background);
+        for (int n = std::max (r - 1, 0); n <= std::min (r + 1, kNumLanes - 1); ++n)
+            paintLayer (lg, p, geo, n);
+    }
+    cachedKey = key;
+
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+
+    for (int r = 0; r < kNumLanes; ++r)
+        paintLive (g, p, geo, r);
 
     if (paint.playPattern.load() == ui->pattern[1] && playStep >= 0)
     {
@@ -489,27 +554,59 @@ void LaneGrid::paint (juce::Graphics& g)
     }
 }
 
-void LaneGrid::paintRow (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r)
+namespace
 {
-    auto& processor = *ui->processor;
+    juce::Rectangle<float> blockBox (float rowY, float rowH, float stepW, int first, int len)
+    {
+        return { kHeader + (float) first * stepW + 1.5f, rowY + 2.5f, std::max ((float) len * stepW - 3.0f, 0.0f),
+                 std::max (rowH - 5.0f, 0.0f) };
+    }
+
+    // The selection outline and the chance and condition text, which lie over everything else of a block.
+    void drawBlockMarks (juce::Graphics& g, const Lane& lane, int first, juce::Rectangle<float> box, bool selected)
+    {
+        if (selected)
+        {
+            g.setColour (col::text);
+            g.drawRoundedRectangle (box, 3.5f, 1.5f);
+        }
+
+        const int chance = lane.chance[(size_t) first];
+        const int cond = lane.cond[(size_t) first];
+        juce::String info;
+        if (chance < 100)
+            info << chance << "%";
+        if (cond != 0)
+            info << (info.isEmpty() ? "" : " ") << conditionName (cond);
+        if (info.isNotEmpty() && box.getWidth() > 26.0f)
+        {
+            g.setColour (col::background);
+            g.setFont (font (8.0f, Weight::DemiBold));
+            g.drawText (info, box.withTrimmedLeft (3.0f).withWidth (std::max (box.getWidth() - 6.0f, 0.0f)),
+                        juce::Justification::centredLeft, false);
+        }
+    }
+}
+
+// Rows never overlap, and the layer holds a row's parts in the order they are drawn; paintLive adds
+// the playing marks over them.
+void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r) const
+{
+    const auto& processor = *ui->processor;
     const int i = p.order[(size_t) r];
     const auto& lane = p.lane[(size_t) i];
     const auto colour = col::lane (i);
     const int solo = processor.paintSolo.load();
-    const uint32_t active = processor.engine->paint.activeMask.load();
     const bool on = processor.raw.lane[(size_t) i]->load() > 0.5f;
     const bool audible = solo == 0 || ((solo >> i) & 1) != 0;
-    const bool running = ((active >> i) & 1u) != 0;
     const int L = blocks::laneLength (p, i);
-    const int playing = lanePlayStep (i);
-    drawnLaneStep[i] = playing;
 
     const float rowH = geo.rowH, stepW = geo.stepW;
     const float rowY = (float) r * rowH;
     const float h2 = std::max (rowH - 2.0f, 0.0f);
     const float cy = rowY + 1.0f + h2 / 2.0f;
 
-    // Header.
+    // Header, but for the dot.
     g.setColour (i == ui->selLane ? brightened (col::cell, 0.06f) : col::cell);
     g.fillRoundedRectangle (2.0f, rowY + 1.0f, 128.0f, h2, 4.0f);
     g.setColour (colour);
@@ -522,8 +619,6 @@ void LaneGrid::paintRow (juce::Graphics& g, const PaintPattern& p, const Geometr
         g.fillRect (2.0f, rowY + 1.0f, 128.0f, 2.0f);
     }
 
-    drawDot (g, { 11.0f, cy - 4.5f, 9.0f, 9.0f }, on,
-             ! on ? col::dim : running ? colour : colour.withAlpha ((juce::uint8) 0x73));
     drawCaption (g, laneInfo (i).name, { 26.0f, rowY + 1.0f, 66.0f, h2 }, on && audible ? col::text : col::dim, 9.5f,
                  juce::Justification::centredLeft, 0.06f);
     if (lane.steps != 0)
@@ -537,14 +632,8 @@ void LaneGrid::paintRow (juce::Graphics& g, const PaintPattern& p, const Geometr
     const float plateW = std::max (stepW - 2.0f, 0.0f), plateH = std::max (rowH - 3.0f, 0.0f);
     for (int c = 0; c < geo.columns; ++c)
     {
-        const float x = kHeader + (float) c * stepW + 1.0f;
         g.setColour (c >= L ? col::panelDeep : (c / group) % 2 == 1 ? col::cellAlt : col::cell);
-        g.fillRoundedRectangle (x, rowY + 1.5f, plateW, plateH, 2.5f);
-        if (c == playing && c < L)
-        {
-            g.setColour (col::text.withAlpha ((juce::uint8) 0x14));
-            g.fillRoundedRectangle (x, rowY + 1.5f, plateW, plateH, 2.5f);
-        }
+        g.fillRoundedRectangle (kHeader + (float) c * stepW + 1.0f, rowY + 1.5f, plateW, plateH, 2.5f);
     }
 
     // Blocks.
@@ -555,38 +644,59 @@ void LaneGrid::paintRow (juce::Graphics& g, const PaintPattern& p, const Geometr
             continue;
 
         const int len = blocks::length (lane, s, L - s);
-        const juce::Rectangle<float> box (kHeader + (float) s * stepW + 1.5f, rowY + 2.5f,
-                                          std::max ((float) len * stepW - 3.0f, 0.0f), std::max (rowH - 5.0f, 0.0f));
+        const auto box = blockBox (rowY, rowH, stepW, s, len);
         const int chance = lane.chance[(size_t) s];
-        const int cond = lane.cond[(size_t) s];
         const float factor = (chance < 100 ? 0.55f + 0.45f * (float) chance / 100.0f : 1.0f) * brightness;
         g.setColour (colour.withAlpha (alphaByte (factor)));
         g.fillRoundedRectangle (box, 3.5f);
+        drawBlockMarks (g, lane, s, box, i == ui->selLane && s == ui->selBlock);
+    }
+}
 
-        if (running && s <= playing && playing < s + len)
-        {
-            g.setColour (col::text.withAlpha ((juce::uint8) 0x47));
-            g.fillRoundedRectangle (box, 3.5f);
-        }
+void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r)
+{
+    auto& processor = *ui->processor;
+    const int i = p.order[(size_t) r];
+    const auto& lane = p.lane[(size_t) i];
+    const bool on = processor.raw.lane[(size_t) i]->load() > 0.5f;
+    const bool running = ((processor.engine->paint.activeMask.load() >> i) & 1u) != 0;
+    const int L = blocks::laneLength (p, i);
+    const int playing = lanePlayStep (i);
+    drawnLaneStep[i] = playing;
 
-        if (i == ui->selLane && s == ui->selBlock)
-        {
-            g.setColour (col::text);
-            g.drawRoundedRectangle (box, 3.5f, 1.5f);
-        }
+    const float rowH = geo.rowH, stepW = geo.stepW;
+    const float rowY = (float) r * rowH;
+    const float cy = rowY + 1.0f + std::max (rowH - 2.0f, 0.0f) / 2.0f;
+    const auto colour = col::lane (i);
 
-        juce::String info;
-        if (chance < 100)
-            info << chance << "%";
-        if (cond != 0)
-            info << (info.isEmpty() ? "" : " ") << conditionName (cond);
-        if (info.isNotEmpty() && box.getWidth() > 26.0f)
+    drawDot (g, { 11.0f, cy - 4.5f, 9.0f, 9.0f }, on,
+             ! on ? col::dim : running ? colour : colour.withAlpha ((juce::uint8) 0x73));
+
+    if (playing < 0 || playing >= L)
+        return;
+
+    // The playing step's plate lies under its block: only the margins around the block take the mark.
+    const bool painted = blocks::painted (lane, playing);
+    const int first = painted ? blocks::firstStep (lane, playing) : playing;
+    const int len = painted ? blocks::length (lane, first, L - first) : 0;
+    const auto box = blockBox (rowY, rowH, stepW, first, len);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (painted)
         {
-            g.setColour (col::background);
-            g.setFont (font (8.0f, Weight::DemiBold));
-            g.drawText (info, box.withTrimmedLeft (3.0f).withWidth (std::max (box.getWidth() - 6.0f, 0.0f)),
-                        juce::Justification::centredLeft, false);
+            const int x0 = (int) std::ceil (box.getX()), y0 = (int) std::ceil (box.getY());
+            g.excludeClipRegion ({ x0, y0, (int) std::floor (box.getRight()) - x0, (int) std::floor (box.getBottom()) - y0 });
         }
+        g.setColour (col::text.withAlpha ((juce::uint8) 0x14));
+        g.fillRoundedRectangle (kHeader + (float) playing * stepW + 1.0f, rowY + 1.5f, std::max (stepW - 2.0f, 0.0f),
+                                std::max (rowH - 3.0f, 0.0f), 2.5f);
+    }
+
+    if (painted && running)
+    {
+        g.setColour (col::text.withAlpha ((juce::uint8) 0x47));
+        g.fillRoundedRectangle (box, 3.5f);
+        drawBlockMarks (g, lane, first, box, i == ui->selLane && first == ui->selBlock);
     }
 }
 

@@ -109,11 +109,40 @@ private:
     int columnAt (float x, const Geometry&) const noexcept;
     int lanePlayStep (int lane) const noexcept;
     void applyBlockMenu (int patternIndex, int lane, int first, int id);
-    void paintRow (juce::Graphics&, const PaintPattern&, const Geometry&, int row);
+    // What the cached layer shows: the whole layer is drawn again when the size or the columns
+    // change, a row when its own key changes.
+    struct LayerKey
+    {
+        int width = -1, height = -1, columns = 0, group = 0;
+        float scale = 0.0f;
+        bool operator== (const LayerKey&) const = default;
+    };
+
+    struct RowKey
+    {
+        int lane = -1, length = 0, own = 0, selBlock = -1;
+        bool selected = false, on = false, audible = false, solo = false, lock = false, drop = false;
+        uint32_t painted = 0, starts = 0;
+        std::array<uint8_t, kMaxSteps> chance {}, cond {};
+        bool operator== (const RowKey&) const = default;
+    };
+
+    LayerKey layerKey (const PaintPattern&, const Geometry&, float scale) const;
+    RowKey rowKey (const PaintPattern&, int row) const;
+
+    // The lane headers (all but their dots), the step plates and the blocks: what changes only with
+    // an edit, the selection, a switch, a solo or a lock. Cached at the device's pixel scale.
+    void paintLayer (juce::Graphics&, const PaintPattern&, const Geometry&, int row) const;
+
+    // What moves while the engine plays: the dots, the playing step's plate, the running block.
+    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row);
 
     int dragPattern = 0;             // pattern the gesture edits
     bool dragChanged = false;        // a drag of the gesture changed the lane
     FreshPaint fresh;
+    juce::Image layer;
+    LayerKey cachedKey;
+    std::array<RowKey, kNumLanes> cachedRows {};
 
     JUCE_DECLARE_NON_COPYABLE (LaneGrid)
 };

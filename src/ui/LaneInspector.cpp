@@ -106,6 +106,7 @@ namespace
 //==============================================================================
 LaneInspector::LaneInspector (Ui& u) : ui (u)
 {
+    setOpaque (true);
     bindKnobs();
     bindChips();
 
@@ -593,7 +594,22 @@ void LaneInspector::paint (juce::Graphics& g)
     const auto colour = col::lane (i);
     const Layout layout (getWidth(), getHeight());
 
-    drawPanel (g, getLocalBounds().toFloat(), 8.0f);
+    // The panel's gradient costs more than all the rest: it comes from an image made once per size.
+    // The image carries the content's background at the corners, so the content need not be painted
+    // under the panel.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto imageBounds = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().withZeroOrigin();
+    if (panel.isNull() || panel.getBounds() != imageBounds || panelScale != scale)
+    {
+        panel = juce::Image (juce::Image::RGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), false);
+        juce::Graphics pg (panel);
+        pg.addTransform (juce::AffineTransform::scale (scale));
+        pg.fillAll (col::background);
+        drawPanel (pg, getLocalBounds().toFloat(), 8.0f);
+        panelScale = scale;
+    }
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (panel, juce::AffineTransform::scale (1.0f / scale));
 
     g.setColour (colour);
     g.fillRoundedRectangle (10.0f, 12.0f, 4.0f, 18.0f, 2.0f);

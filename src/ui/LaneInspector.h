@@ -89,6 +89,9 @@ private:
     void showLengthMenu();
     void showPresetsMenu();
 
+    juce::Image panel;               // the panel's face at panelScale
+    float panelScale = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE (LaneInspector)
 };
 

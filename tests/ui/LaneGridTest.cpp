@@ -371,3 +371,64 @@ TEST (LaneGrid, ALanesOwnPlayingStepRepaintsTheGridWhenThePatternsStepStandsStil
         EXPECT_TRUE (lanekit::pumpUntil ([&] { return f.grid().drawnLaneStep[3] == s; })) << "lane step " << s;
     }
 }
+
+TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, lanekit::makeBusy);
+    f.setUp (2, [] (nib::PaintPattern& p) { p.lane[0] = lanekit::lane ("#=#="); });
+    auto& grid = f.grid();
+
+    // What the grid shows after each change must be what a grid drawn from scratch shows.
+    const auto check = [&] (const char* what, float scale = 1.0f)
+    {
+        {
+            const auto used = uitest::snapshot (grid, scale);
+            LaneGrid fresh (&f.ui());
+            fresh.dragMode = grid.dragMode;
+            fresh.nameTo = grid.nameTo;
+            fresh.setSize (grid.getWidth(), grid.getHeight());
+            const auto expected = uitest::snapshot (fresh, scale);
+            int differ = 0;
+            for (int y = 0; y < used.getHeight(); ++y)
+                for (int x = 0; x < used.getWidth(); ++x)
+                    differ += used.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differ, 0) << what << " at " << scale;
+        }
+    };
+
+    check ("first paint");
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { nib::ui::blocks::paintOne (p.lane[5], 13); });
+    check ("a painted step");
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { p.lane[3].chance[4] = 25; p.lane[3].cond[4] = 2; });
+    check ("chance and condition");
+    f.ui().selLane = 3;
+    f.ui().selBlock = -1;
+    check ("selected lane");
+    f.ui().selBlock = 4;
+    check ("selected block");
+    f.p().paintSolo = 1 << 7;
+    check ("solo");
+    f.param ("lane2").setValueNotifyingHost (0.0f);
+    check ("a lane switched off");
+    f.store().editBank ("Lock", [] (nib::Bank& b) { b.paintLock = 1u << 12; });
+    check ("lock");
+    grid.dragMode = 5;
+    grid.nameTo = 9;
+    check ("a name drag");
+    grid.dragMode = 0;
+    grid.nameTo = -1;
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { std::swap (p.order[0], p.order[15]); p.lane[6].steps = 5; });
+    check ("lane order and own length");
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { p.rate = 3; p.steps = 27; });
+    check ("rate and steps");
+    lanekit::writePlaying (f.p(), 0, 5);
+    check ("playing");
+    f.ui().pattern[1] = 2;
+    check ("another pattern");
+    grid.setSize (900, 300);
+    check ("another size");
+    check ("another scale", 0.75f);
+    f.ui().selBlock = 6;
+    check ("selected block at another scale", 0.75f);
+}

@@ -40,3 +40,28 @@ TEST (LaneSnapshots, PaintPageAtEveryScaleStoppedAndPlaying)
         }
     }
 }
+
+// A second scene: REVERSE selected without a block (an empty knob slot, a modulator off and one on
+// an LFO), and a lane name being dragged to row 6.
+TEST (LaneSnapshots, NameDragAndALaneWithoutBlockSelection)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, lanekit::makeBusy);
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.lane[1].mod[0].src = 0;
+        p.lane[1].mod[1].src = 3;
+    });
+    f.p().paintSolo = (1 << 1) | (1 << 4);
+    f.param ("lane8").setValueNotifyingHost (0.0f);
+    f.ui().selLane = 1;
+    f.ui().selBlock = -1;
+    f.grid().dragMode = 5;
+    f.grid().nameFrom = 2;
+    f.grid().nameTo = 6;
+    lanekit::writeStopped (f.p());
+    f.content().refresh();
+    uitest::savePng (uitest::snapshot (*f.editor), "paint-page-100-reverse-name-drag");
+    f.grid().dragMode = 0;
+    f.grid().nameTo = -1;
+}
