@@ -193,7 +193,7 @@ void Content::refreshPaintPage()
     }
     else
     {
-        laneGrid.repaintIfLanesMoved();
+        laneGrid.repaintIfLanesChanged();
     }
 
     auto& inspector = laneInspector;

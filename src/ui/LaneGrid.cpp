@@ -463,16 +463,22 @@ void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-void LaneGrid::repaintIfLanesMoved()
+uint32_t LaneGrid::lanesOn() const noexcept
 {
+    uint32_t mask = 0;
     for (int i = 0; i < kNumLanes; ++i)
-    {
-        if (lanePlayStep (i) != drawnLaneStep[i])
-        {
-            repaint();
-            return;
-        }
-    }
+        if (ui->processor->raw.lane[(size_t) i]->load() > 0.5f)
+            mask |= 1u << i;
+    return mask;
+}
+
+void LaneGrid::repaintIfLanesChanged()
+{
+    bool moved = lanesOn() != drawnOn;
+    for (int i = 0; i < kNumLanes && ! moved; ++i)
+        moved = lanePlayStep (i) != drawnLaneStep[i];
+    if (moved)
+        repaint();
 }
 
 LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const Geometry& geo, float scale) const
@@ -544,6 +550,7 @@ void LaneGrid::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
 
+    drawnOn = lanesOn();
     for (int r = 0; r < kNumLanes; ++r)
         paintLive (g, p, geo, r);
 

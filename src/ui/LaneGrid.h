@@ -68,9 +68,10 @@ public:
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
     void blockMenu (int lane, int step);
 
-    // The refresh repaints the grid when a lane's own playing step moved while the pattern's did not
-    // (a one-step pattern under lanes of their own length).
-    void repaintIfLanesMoved();
+    // The refresh calls this when none of `watched` changed: the grid still repaints when a lane's
+    // own playing step moved while the pattern's did not (a one-step pattern under lanes of their
+    // own length), or when the host switched a lane.
+    void repaintIfLanesChanged();
 
     Ui* ui;
     int dragMode = 0;                // 0 none, 1 paint, 2 erase, 3 resize, 4 move, 5 lane-name drag
@@ -86,6 +87,7 @@ public:
     int watched[5] { -2, 0, 0, 0, -1 };
 
     int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last paint drew it
+    uint32_t drawnOn = 0;            // lanes switched on as the last paint drew them
 
     static constexpr float kHeaderWidth = 132.0f;
 
@@ -108,6 +110,7 @@ private:
     int rowAt (float y, const Geometry&) const noexcept;
     int columnAt (float x, const Geometry&) const noexcept;
     int lanePlayStep (int lane) const noexcept;
+    uint32_t lanesOn() const noexcept;
     void applyBlockMenu (int patternIndex, int lane, int first, int id);
     // What the cached layer shows: the whole layer is drawn again when the size or the columns
     // change, a row when its own key changes.

@@ -543,6 +543,8 @@ void LaneInspector::paintBars (int row, const juce::MouseEvent& e)
 {
     const int m = row == 0 ? 0 : 1;
     const auto w = well (m);
+    if (w.getWidth() <= 0.0f || w.getHeight() <= 4.0f)
+        return;
     const int l = juce::jlimit (0, kNumLanes - 1, ui.selLane);
     // Window managers on Linux desktops take alt-drag for themselves, so shift centres as well.
     const bool centre = e.mods.isAltDown() || e.mods.isShiftDown();

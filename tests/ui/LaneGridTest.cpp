@@ -353,7 +353,7 @@ TEST (LaneGrid, BlocksShowChanceConditionSelectionAndThePlayingStep)
     EXPECT_FALSE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 5).x, 0), col::paint));
 }
 
-TEST (LaneGrid, ALanesOwnPlayingStepRepaintsTheGridWhenThePatternsStepStandsStill)
+TEST (LaneGrid, LaneStepsAndHostSwitchesRepaintItWhenNothingItWatchesMoved)
 {
     lanekit::PaintPage f;
     f.setUp (0, [] (nib::PaintPattern& p)
@@ -370,6 +370,13 @@ TEST (LaneGrid, ALanesOwnPlayingStepRepaintsTheGridWhenThePatternsStepStandsStil
         f.content().refresh();
         EXPECT_TRUE (lanekit::pumpUntil ([&] { return f.grid().drawnLaneStep[3] == s; })) << "lane step " << s;
     }
+
+    // The host switches a lane off (automation), with the transport stopped.
+    lanekit::writeStopped (f.p());
+    f.content().refresh();
+    f.param ("lane6").setValueNotifyingHost (0.0f);
+    f.content().refresh();
+    EXPECT_TRUE (lanekit::pumpUntil ([&] { return (f.grid().drawnOn & (1u << 5)) == 0; }));
 }
 
 TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
