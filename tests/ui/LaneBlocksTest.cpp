@@ -70,7 +70,9 @@ TEST (LaneBlocks, PaintEraseMoveResizeAndJoinOverSmallLanes)
         EXPECT_EQ (picture (l, (int) c.after.size()), c.after) << c.what;
         EXPECT_EQ (l.start & ~l.on, 0u) << c.what << ": start bits only on painted steps";
         if (c.after.size() < 32)
+        {
             EXPECT_EQ (l.on >> c.after.size(), 0u) << c.what << ": nothing beyond the picture";
+        }
     }
 }
 

@@ -85,7 +85,7 @@ TEST (LaneGrid, AMovedBlockKeepsChanceAndConditionStaysInTheLaneAndOverwrites)
 TEST (LaneGrid, APressNearABlocksRightEdgeResizesIt)
 {
     // The zone is min(0.4 stepW, 12) pixels: 12 for 70.25-pixel steps, 1.6 for 4-pixel steps.
-    for (const auto [width, zone] : { std::pair { 1256, 12.0f }, std::pair { 132 + 4 * 16, 1.6f } })
+    for (const auto& [width, zone] : { std::pair { 1256, 12.0f }, std::pair { 132 + 4 * 16, 1.6f } })
     {
         lanekit::PaintPage f;
         f.setLane (0, "#=..............");
@@ -95,7 +95,7 @@ TEST (LaneGrid, APressNearABlocksRightEdgeResizesIt)
         const float y = f.step (0, 0).y;
         uitest::Mouse mouse (f.grid());
 
-        for (const auto [x, mode] : { std::pair { edge - zone - 0.3f, 4 }, std::pair { edge - zone + 0.3f, 3 } })
+        for (const auto& [x, mode] : { std::pair { edge - zone - 0.3f, 4 }, std::pair { edge - zone + 0.3f, 3 } })
         {
             mouse.waitBetweenGestures();
             mouse.move ({ x, y });

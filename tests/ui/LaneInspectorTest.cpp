@@ -145,7 +145,7 @@ TEST (LaneInspector, DepthAndChanceTexts)
 {
     lanekit::PaintPage f;
     auto& in = f.inspector();
-    for (const auto [depth, text] : { std::pair { -1.0f, "-100 %" }, std::pair { 0.0f, "0 %" }, std::pair { 0.5f, "+50 %" },
+    for (const auto& [depth, text] : { std::pair { -1.0f, "-100 %" }, std::pair { 0.0f, "0 %" }, std::pair { 0.5f, "+50 %" },
                                       std::pair { 0.125f, "+12 %" }, std::pair { 0.375f, "+38 %" } })
     {
         f.setUp (0, [d = depth] (nib::PaintPattern& p) { p.lane[0].mod[1].depth = d; });
