@@ -59,6 +59,8 @@ Content::Content (Processor& p)
 
     configureMaster();
 
+    // It covers the whole window with its own background: the editor behind it need not paint.
+    setOpaque (true);
     setSize (kWidth, kHeight);
 
     page = p.uiPage.load() > 0 ? 1 : 0;
