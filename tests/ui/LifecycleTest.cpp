@@ -10,14 +10,7 @@ TEST (EditorLifecycle, OpeningAndClosingAHundredTimesLeavesNothingBehind)
     uitest::EditorFixture f;
     uitest::MenuCapture menus;
 
-    // First opening: typefaces, glyph caches and the preset list are built once and kept.
-    f.open();
-    f.content().refresh();
-    (void) uitest::snapshot (*f.editor);
-    f.close();
-
-    kit::AllocTrap trap;
-    for (int i = 0; i < 100; ++i)
+    const auto cycle = [&] (int i)
     {
         auto& editor = f.open();
         auto& c = f.content();
@@ -31,7 +24,18 @@ TEST (EditorLifecycle, OpeningAndClosingAHundredTimesLeavesNothingBehind)
             default: break;
         }
         f.close();
-    }
+    };
+
+    // A first round of every variant: typefaces, glyph and text caches and the preset list are
+    // built once and kept.
+    for (int i = 0; i < 8; ++i)
+        cycle (i);
+    menus.menus.clear();
+    uitest::pumpMessages();
+
+    kit::AllocTrap trap;
+    for (int i = 0; i < 100; ++i)
+        cycle (i);
     menus.menus.clear();   // the captured callbacks hold nothing of the editor's
     uitest::pumpMessages();
 
