@@ -187,7 +187,7 @@ void PaintMachine::controlWork (double position) noexcept
     {
         // A lane enabled, unsoloed or painted while its step plays starts with what is left of its block;
         // one disabled, soloed away or erased ends.
-        if (playing)
+        if (playing && recheck)
         {
             const bool state = lanes[i].running || lanes[i].skipped;
             if (state != paintedNow (i))
@@ -199,6 +199,7 @@ void PaintMachine::controlWork (double position) noexcept
             setLane (i, position);
         }
     }
+    recheck = false;
     activeMask.store (mask, std::memory_order_relaxed);
 }
 
