@@ -92,14 +92,33 @@ void PrepareFirst (benchmark::State& state)
     }
 }
 
-// The same instance prepared again at the same rate, as hosts do on every start or buffer change.
+// The same instance prepared again at the same rate, as hosts do on every start or buffer change: after
+// four seconds of the busiest preset, so every delay line holds sound that the prepare has to clear.
 void PrepareAgain (benchmark::State& state)
 {
     needJuce();
+    juce::ScopedNoDenormals noDenormals;
     hostplay::Player player (kRate, kBlock);
-    player.load (0);
+    int busiest = 0;
+    for (int i = 0; i < hostplay::factoryCount(); ++i)
+        if (hostplay::factoryName (i) == "Everything At Once")
+            busiest = i;
+    player.load (busiest);
+    const auto srcL = hostplay::noise (kBlock, 1), srcR = hostplay::noise (kBlock, 2);
+    std::vector<float> l (kBlock), r (kBlock);
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        player.rewind();
+        for (int b = 0; b < (int) kRate * 4 / kBlock; ++b)
+        {
+            std::copy (srcL.begin(), srcL.end(), l.begin());
+            std::copy (srcR.begin(), srcR.end(), r.begin());
+            player.play (l.data(), r.data(), kBlock);
+        }
+        state.ResumeTiming();
         player.processor->prepareToPlay (kRate, kBlock);
+    }
 }
 
 size_t residentBytes()

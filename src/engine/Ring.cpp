@@ -107,7 +107,10 @@ void Ring::prepare (double wantedFrames)
     int64_t frames = 1024;
     while (static_cast<double> (frames) < wantedFrames && frames < (int64_t (1) << 40))
         frames <<= 1;
-    data.assign (static_cast<size_t> (frames * 2), 0.0f);
+    // Reads never reach frames older than the last clear, so a ring prepared again at its size keeps its
+    // storage as it is.
+    if (data.size() != static_cast<size_t> (frames * 2))
+        data.assign (static_cast<size_t> (frames * 2), 0.0f);
     mask = frames - 1;
     written = 0;
     sinc = &SincTable::get();
