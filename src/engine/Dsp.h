@@ -3,6 +3,8 @@
 // Small signal-processing building blocks shared by the engine, the machines and every effect unit.
 // All of them are plain records or pure functions: nothing allocates after prepare, nothing locks.
 
+#include "engine/Simd.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -52,6 +54,18 @@ inline double fastTanh (double x) noexcept
     const double den = 135135.0 + x2 * (62370.0 + x2 * (3150.0 + 28.0 * x2));
     const double y = num / den;
     return y < -1.0 ? -1.0 : (y > 1.0 ? 1.0 : y);
+}
+
+// fastTanh on two lanes, each giving exactly what fastTanh gives.
+inline Double2 fastTanh (Double2 x) noexcept
+{
+    const Double2 x2 = x * x;
+    const Double2 num = x * (Double2 (135135.0) + x2 * (Double2 (17325.0) + x2 * (Double2 (378.0) + x2)));
+    const Double2 den = Double2 (135135.0) + x2 * (Double2 (62370.0) + x2 * (Double2 (3150.0) + 28.0 * x2));
+    const Double2 y = num / den;
+    const Double2 one (1.0), minusOne (-1.0);
+    const Double2 limited = Double2::select (y < minusOne, minusOne, Double2::select (y > one, one, y));
+    return Double2::select (x2 > Double2 (25.0), Double2::select (x < Double2 (0.0), minusOne, one), limited);
 }
 
 // sin(2 pi p) for a phase p in cycles; any p, wrapped into one cycle first.
@@ -241,6 +255,46 @@ struct Svf
         // Flushing tiny states keeps a decaying filter out of denormal range even without FTZ.
         ic1 = std::abs (n1) < 1e-18 ? 0.0 : n1;
         ic2 = std::abs (n2) < 1e-18 ? 0.0 : n2;
+        return { low, band, x - k * band - low };
+    }
+};
+
+// Two Svf sections ticked side by side (a left and a right one), each lane exactly as Svf::tick alone.
+// Takes their coefficients and states; storeTo hands the states back.
+struct SvfPair
+{
+    Double2 k, a1, a2, a3, ic1, ic2;
+
+    struct Out
+    {
+        Double2 low, band, high;
+    };
+
+    SvfPair (const Svf& l, const Svf& r) noexcept
+        : k (l.k, r.k), a1 (l.a1, r.a1), a2 (l.a2, r.a2), a3 (l.a3, r.a3), ic1 (l.ic1, r.ic1), ic2 (l.ic2, r.ic2)
+    {
+    }
+
+    void storeTo (Svf& l, Svf& r) const noexcept
+    {
+        double s1[2], s2[2];
+        ic1.store (s1);
+        ic2.store (s2);
+        l.ic1 = s1[0];
+        r.ic1 = s1[1];
+        l.ic2 = s2[0];
+        r.ic2 = s2[1];
+    }
+
+    Out tick (Double2 x) noexcept
+    {
+        const Double2 d = x - ic2;
+        const Double2 band = a1 * ic1 + a2 * d;
+        const Double2 low = ic2 + a2 * ic1 + a3 * d;
+        const Double2 n1 = 2.0 * band - ic1;
+        const Double2 n2 = 2.0 * low - ic2;
+        ic1 = n1.flushed();
+        ic2 = n2.flushed();
         return { low, band, x - k * band - low };
     }
 };

@@ -48,8 +48,20 @@ struct Double2
     friend Double2 operator* (Double2 a, double b) noexcept { return _mm_mul_pd (a.v, _mm_set1_pd (b)); }
     friend Double2 operator* (double a, Double2 b) noexcept { return _mm_mul_pd (_mm_set1_pd (a), b.v); }
 
+    friend Double2 operator/ (Double2 a, Double2 b) noexcept { return _mm_div_pd (a.v, b.v); }
+
     // std::clamp (x, lo, hi) for lanes that are not NaN.
     Double2 clamp (Double2 lo, Double2 hi) const noexcept { return _mm_min_pd (_mm_max_pd (v, lo.v), hi.v); }
+
+    // Lane masks of comparisons (a NaN compares false, as in scalar code), and a choice by mask.
+    friend Double2 operator< (Double2 a, Double2 b) noexcept { return _mm_cmplt_pd (a.v, b.v); }
+    friend Double2 operator> (Double2 a, Double2 b) noexcept { return _mm_cmpgt_pd (a.v, b.v); }
+    friend Double2 operator>= (Double2 a, Double2 b) noexcept { return _mm_cmpge_pd (a.v, b.v); }
+    static Double2 select (Double2 mask, Double2 yes, Double2 no) noexcept
+    {
+        return _mm_or_pd (_mm_and_pd (mask.v, yes.v), _mm_andnot_pd (mask.v, no.v));
+    }
+    Double2 abs() const noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
 
     // Lanes below 1e-18 in magnitude become 0 (a NaN stays).
     Double2 flushed() const noexcept
@@ -82,11 +94,23 @@ struct Double2
     friend Double2 operator* (Double2 x, double y) noexcept { return { x.a * y, x.b * y }; }
     friend Double2 operator* (double x, Double2 y) noexcept { return { x * y.a, x * y.b }; }
 
+    friend Double2 operator/ (Double2 x, Double2 y) noexcept { return { x.a / y.a, x.b / y.b }; }
+
     Double2 clamp (Double2 lo, Double2 hi) const noexcept
     {
         const auto c = [] (double x, double l, double h) { return x < l ? l : (h < x ? h : x); };
         return { c (a, lo.a, hi.a), c (b, lo.b, hi.b) };
     }
+
+    // Masks are lanes of 1 (true) or 0 (false) here.
+    friend Double2 operator< (Double2 x, Double2 y) noexcept { return { x.a < y.a ? 1.0 : 0.0, x.b < y.b ? 1.0 : 0.0 }; }
+    friend Double2 operator> (Double2 x, Double2 y) noexcept { return { x.a > y.a ? 1.0 : 0.0, x.b > y.b ? 1.0 : 0.0 }; }
+    friend Double2 operator>= (Double2 x, Double2 y) noexcept { return { x.a >= y.a ? 1.0 : 0.0, x.b >= y.b ? 1.0 : 0.0 }; }
+    static Double2 select (Double2 mask, Double2 yes, Double2 no) noexcept
+    {
+        return { mask.a != 0.0 ? yes.a : no.a, mask.b != 0.0 ? yes.b : no.b };
+    }
+    Double2 abs() const noexcept { return { a < 0.0 ? -a : a, b < 0.0 ? -b : b }; }
 
     Double2 flushed() const noexcept
     {
