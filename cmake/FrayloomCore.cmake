@@ -6,6 +6,23 @@ file(GLOB_RECURSE FRAYLOOM_SOURCES CONFIGURE_DEPENDS
 
 add_library(frayloom_core STATIC ${FRAYLOOM_SOURCES})
 
+# The editor's typeface, embedded so that it looks the same on every machine (Inter, SIL Open Font
+# License, from Debian's fonts-inter; scripts/setup installs it).
+set(FRAYLOOM_FONT_DIR "/usr/share/fonts/opentype/inter" CACHE PATH "Folder holding Inter-Medium/SemiBold/Bold.otf")
+set(FRAYLOOM_FONTS
+  "${FRAYLOOM_FONT_DIR}/Inter-Medium.otf"
+  "${FRAYLOOM_FONT_DIR}/Inter-SemiBold.otf"
+  "${FRAYLOOM_FONT_DIR}/Inter-Bold.otf")
+foreach(font IN LISTS FRAYLOOM_FONTS)
+  if(NOT EXISTS "${font}")
+    message(FATAL_ERROR "${font} is missing: install fonts-inter (scripts/setup does) or set FRAYLOOM_FONT_DIR")
+  endif()
+endforeach()
+juce_add_binary_data(frayloom_fonts HEADER_NAME FrayloomFonts.h NAMESPACE FrayloomFonts SOURCES ${FRAYLOOM_FONTS})
+set_target_properties(frayloom_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(frayloom_core PRIVATE frayloom_fonts)
+
 # The plug-in binaries export only their entry points: two plug-ins built on different
 # JUCE versions must never bind to each other's symbols inside one host.
 set_target_properties(frayloom_core PROPERTIES

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "model/Parameters.h"
+#include "ui/PluginEditor.h"
 
 namespace nib
 {
@@ -91,8 +92,7 @@ void Processor::reset()
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    // Until the custom editor exists, hosts show JUCE's generic one over the 43 parameters.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this);
 }
 
 bool Processor::hasEditor() const { return true; }

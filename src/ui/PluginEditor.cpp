@@ -1,0 +1,60 @@
+#include "ui/PluginEditor.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+
+namespace nib
+{
+
+Editor::Editor (Processor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      tooltips (this, 600),
+      content (p)
+{
+    setLookAndFeel (&look);
+    content.setLookAndFeel (&look);
+    addAndMakeVisible (content);
+    applyScale (processor.uiScale.load());
+    startTimer (kRefreshMs);
+}
+
+Editor::~Editor()
+{
+    stopTimer();
+    juce::PopupMenu::dismissAllActiveMenus();
+    content.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    g.fillAll (ui::col::background);
+}
+
+void Editor::resized()
+{
+    content.setBounds (0, 0, ui::Content::kWidth, ui::Content::kHeight);
+}
+
+void Editor::applyScale (float scale)
+{
+    scale = std::isfinite (scale) ? juce::jlimit (0.5f, 2.0f, scale) : 1.0f;
+    processor.uiScale.exchange (scale);
+    appliedScale = scale;
+    content.setTransform (juce::AffineTransform::scale (scale));
+    // Nearest whole pixel, halves to even.
+    setSize ((int) std::nearbyint ((double) ui::Content::kWidth * scale),
+             (int) std::nearbyint ((double) ui::Content::kHeight * scale));
+}
+
+void Editor::timerCallback()
+{
+    // A state restored while the editor is open brings its own scale.
+    if (const float stored = processor.uiScale.load(); stored != appliedScale)
+        applyScale (stored);
+    content.refresh();
+}
+
+} // namespace nib

@@ -1,0 +1,177 @@
+#pragma once
+
+// The editor test kit: the editor on a processor with its own preset folder, mouse gestures sent
+// through the window's peer as the windowing system would (so JUCE orders and counts the events
+// itself: down, up, down, up, double-click), menus and message boxes captured instead of shown,
+// parameter gestures logged, and snapshots of any component written as PNG files.
+
+#include "plugin/PluginTestKit.h"
+#include "ui/Draw.h"
+#include "ui/PluginEditor.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace uitest
+{
+
+// Runs the message loop until nothing is pending (timers, async updates, modal callbacks).
+void pumpMessages();
+
+//==============================================================================
+// One item of a captured pop-up menu, as the user would see it.
+struct MenuItem
+{
+    int id = 0;
+    juce::String text;
+    bool enabled = true;
+    bool ticked = false;
+    bool separator = false;
+    bool header = false;
+    std::vector<MenuItem> sub;
+};
+
+struct CapturedMenu
+{
+    std::vector<MenuItem> items;
+    juce::Component* target = nullptr;   // the component the menu opens under; null: at the mouse
+    int minimumWidth = 0;
+    nib::ui::MenuCallback callback;
+
+    // Top-level texts ("---" for a separator, "# name" for a section header).
+    juce::StringArray texts() const;
+
+    // The first item with this text, searched depth-first through sub-menus; null when none.
+    const MenuItem* find (const juce::String& text) const;
+    const MenuItem* findId (int id) const;
+};
+
+// While it lives, every menu of the editor is captured here instead of opening a window.
+class MenuCapture
+{
+public:
+    MenuCapture();
+    ~MenuCapture();
+
+    int count() const { return (int) menus.size(); }
+    CapturedMenu& last();
+
+    // Answers the last menu as the user would: a chosen item id, or 0 for a dismissed menu.
+    void choose (int id);
+    void dismiss() { choose (0); }
+
+    std::vector<CapturedMenu> menus;
+};
+
+// While it lives, message boxes are recorded instead of shown.
+class AlertCapture
+{
+public:
+    AlertCapture();
+    ~AlertCapture();
+
+    struct Alert
+    {
+        juce::String title, message;
+        juce::StringArray buttons;
+    };
+    std::vector<Alert> alerts;
+};
+
+//==============================================================================
+// Mouse gestures on a component, sent through its window's peer. The component's top-level
+// parent is put on the desktop when it is not there yet. Positions are in the component's own
+// coordinates; a fake clock keeps separate gestures apart and double-clicks together.
+class Mouse
+{
+public:
+    explicit Mouse (juce::Component& target);
+
+    juce::ModifierKeys keys;           // keyboard modifiers held for the next events (shift, ctrl, alt)
+
+    void move (juce::Point<float> p);
+    void down (juce::Point<float> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void drag (juce::Point<float> p);
+    void up (juce::Point<float> p);
+    void click (juce::Point<float> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void rightClick (juce::Point<float> p) { click (p, juce::ModifierKeys::rightButtonModifier); }
+    void doubleClick (juce::Point<float> p);
+    void dragFromTo (juce::Point<float> from, juce::Point<float> to, int moves = 8);
+    void wheel (juce::Point<float> p, float deltaY, float deltaX = 0.0f);
+
+    void waitBetweenGestures() { clock += 1000; }
+
+    // Centre of a child (in the target's coordinates).
+    juce::Point<float> centreOf (const juce::Component& child) const;
+
+private:
+    void send (juce::Point<float> p, juce::ModifierKeys buttons);
+
+    juce::Component& target;
+    juce::Component* top = nullptr;
+    juce::ModifierKeys held;
+    juce::int64 clock;
+};
+
+//==============================================================================
+// Begins, ends and changes of host parameters, in order.
+class ParameterLog : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterLog (juce::AudioProcessor& processor);
+    ~ParameterLog() override;
+
+    struct Event
+    {
+        juce::String id;
+        char kind;   // 'b' begin, 'e' end, 'v' value
+        float value;
+    };
+    std::vector<Event> events;
+
+    // Events of one parameter as a compact string, e.g. "b v v e".
+    juce::String kinds (const juce::String& id) const;
+    void clear() { events.clear(); }
+
+private:
+    void parameterValueChanged (int index, float newValue) override;
+    void parameterGestureChanged (int index, bool starting) override;
+
+    juce::AudioProcessor& processor;
+};
+
+//==============================================================================
+// A processor with a scratch preset folder and its editor, plus the message-thread plumbing.
+struct EditorFixture : plugintest::ProcessorFixture
+{
+    std::unique_ptr<nib::Editor> editor;
+
+    nib::Editor& open();
+    void close();
+    nib::ui::Content& content() { return editor->content; }
+    ~EditorFixture();
+};
+
+// Writes the engine's display fields by hand, as the audio thread would while playing.
+struct DisplayState
+{
+    int slicePattern = 0, sliceStep = -1, sliceQueued = -1;
+    juce::uint32 sliceActive = 0;
+    float loopPos = -1.0f;
+    int paintPattern = 0, paintStep = -1, paintQueued = -1;
+    juce::uint32 paintActive = 0;
+};
+void writeDisplay (nib::Engine& engine, const DisplayState& state);
+
+//==============================================================================
+juce::Image snapshot (juce::Component& component, float scale = 1.0f);
+
+// Writes a PNG into the snapshot folder ($FRAYLOOM_UI_SNAPSHOTS, else ui-snapshots in the working
+// directory) and returns the file.
+juce::File savePng (const juce::Image& image, const juce::String& name);
+
+// The colour at a pixel of an image, as ARGB.
+juce::uint32 argbAt (const juce::Image& image, int x, int y);
+
+} // namespace uitest
