@@ -5,6 +5,7 @@
 
 #include "engine/Simd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -86,6 +87,22 @@ inline double fastSin (double p) noexcept
     constexpr double c11 = -1.0 / 39916800.0;
     constexpr double c13 = 1.0 / 6227020800.0;
     return y * (1.0 + y2 * (c3 + y2 * (c5 + y2 * (c7 + y2 * (c9 + y2 * (c11 + y2 * c13))))));
+}
+
+// fastSin on two phases within the int32 range, each lane exactly as fastSin alone.
+inline Double2 fastSin (Double2 p) noexcept
+{
+    Double2 x = (p - p.floor()) - Double2 (0.5);
+    x = Double2::select (x > Double2 (0.25), Double2 (0.5) - x, Double2::select (x < Double2 (-0.25), Double2 (-0.5) - x, x));
+    const Double2 y = -kTwoPi * x;
+    const Double2 y2 = y * y;
+    constexpr double c3 = -1.0 / 6.0;
+    constexpr double c5 = 1.0 / 120.0;
+    constexpr double c7 = -1.0 / 5040.0;
+    constexpr double c9 = 1.0 / 362880.0;
+    constexpr double c11 = -1.0 / 39916800.0;
+    constexpr double c13 = 1.0 / 6227020800.0;
+    return y * (Double2 (1.0) + y2 * (Double2 (c3) + y2 * (Double2 (c5) + y2 * (Double2 (c7) + y2 * (Double2 (c9) + y2 * (Double2 (c11) + y2 * c13))))));
 }
 
 // Fractional part for small positive steps: a result of 1 or more (rounding) becomes 0.
@@ -173,6 +190,13 @@ inline double catmullRom (double t, double p0, double p1, double p2, double p3) 
          + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
 }
 
+// catmullRom on two lanes, each exactly as the scalar form.
+inline Double2 catmullRom (Double2 t, Double2 p0, Double2 p1, Double2 p2, Double2 p3) noexcept
+{
+    return p1 + t * (p2 - p0) * 0.5 + t * t * (p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3)
+         + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
+}
+
 // Four-point Catmull-Rom read of `line` at the fractional distance d (d >= 1) before the write count `pos`.
 // Callers clamp d to 2 .. frames - 4.
 inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
@@ -185,6 +209,35 @@ inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
     const float* b = line.buffer.data();
     const uint64_t m = line.mask;
     return catmullRom (t, b[(pos - n + 1) & m], b[(pos - n) & m], b[(pos - n - 1) & m], b[(pos - n - 2) & m]);
+}
+
+// cubicTap (line, first + i, d) for i = 0 .. n - 1 into out, for a run in which nothing is written to the
+// line: with d >= n + 1 it reads nothing the run's own writes would change. One straight pass unless the
+// four-point window wraps.
+inline void cubicTapRun (const DelayLine& line, uint64_t first, double d, double* out, int n) noexcept
+{
+    if (line.buffer.empty()) [[unlikely]]
+    {
+        std::fill (out, out + n, 0.0);
+        return;
+    }
+    const double fl = std::floor (d);
+    const auto back = static_cast<uint64_t> (fl);
+    const double t = d - fl;
+    const float* b = line.buffer.data();
+    const uint64_t m = line.mask, low = (first - back - 2) & m;
+    if (low + static_cast<uint64_t> (n) + 3 <= static_cast<uint64_t> (m) + 1)
+    {
+        const float* p = b + low;
+        for (int i = 0; i < n; ++i)
+            out[i] = catmullRom (t, p[i + 3], p[i + 2], p[i + 1], p[i]);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const uint64_t pos = first + static_cast<uint64_t> (i);
+        out[i] = catmullRom (t, b[(pos - back + 1) & m], b[(pos - back) & m], b[(pos - back - 1) & m], b[(pos - back - 2) & m]);
+    }
 }
 
 // cubicTap at a distance that holds for many samples: the floor and the four weights are worked out once.

@@ -62,6 +62,12 @@ struct Double2
         return _mm_or_pd (_mm_and_pd (mask.v, yes.v), _mm_andnot_pd (mask.v, no.v));
     }
     Double2 abs() const noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
+    // std::floor for lanes within the int32 range.
+    Double2 floor() const noexcept
+    {
+        const __m128d t = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v));
+        return _mm_sub_pd (t, _mm_and_pd (_mm_cmplt_pd (v, t), _mm_set1_pd (1.0)));
+    }
 
     // Lanes below 1e-18 in magnitude become 0 (a NaN stays).
     Double2 flushed() const noexcept
@@ -111,6 +117,11 @@ struct Double2
         return { mask.a != 0.0 ? yes.a : no.a, mask.b != 0.0 ? yes.b : no.b };
     }
     Double2 abs() const noexcept { return { a < 0.0 ? -a : a, b < 0.0 ? -b : b }; }
+    Double2 floor() const noexcept
+    {
+        const auto f = [] (double x) { const double t = static_cast<double> (static_cast<int32_t> (x)); return x < t ? t - 1.0 : t; };
+        return { f (a), f (b) };
+    }
 
     Double2 flushed() const noexcept
     {

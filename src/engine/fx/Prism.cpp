@@ -207,9 +207,7 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
             const Double2 t = frac[k];
             const Double2 q0 = Double2::load (p0 + 2 * k), q1 = Double2::load (p1 + 2 * k);
             const Double2 q2 = Double2::load (p2 + 2 * k), q3 = Double2::load (p3 + 2 * k);
-            // catmullRom, term by term in its own order.
-            const Double2 tap = q1 + t * (q2 - q0) * 0.5 + t * t * (q0 - 2.5 * q1 + 2.0 * q2 - 0.5 * q3)
-                              + t * t * t * (1.5 * (q1 - q2) + 0.5 * (q3 - q0));
+            const Double2 tap = catmullRom (t, q0, q1, q2, q3);
             const Double2 ic1 = Double2::load (bands.ic1 + 2 * k), ic2 = Double2::load (bands.ic2 + 2 * k);
             const Double2 a1 = Double2::load (bands.a1 + 2 * k), a2 = Double2::load (bands.a2 + 2 * k);
             const Double2 a3 = Double2::load (bands.a3 + 2 * k);
