@@ -1,11 +1,13 @@
 // Every factory preset played through the whole processor as a host does: 48 kHz, 64-sample stereo blocks
-// of noise at half scale, 120 BPM, playing. Counters as in EngineRun.h: "realtime%" is the share of one
-// core, "worstBlock%" the slowest block against its budget (each block at its fastest over the
-// iterations, every iteration rendering the same seconds from a reset engine).
+// of noise at half scale, 120 BPM, playing. "realtime%" is the share of one core: the thread's own CPU
+// time over the seconds rendered, so time the scheduler gives to other processes on a busy machine stays
+// out. "worstBlock%" is the slowest block against its budget, each block at its fastest over the
+// iterations (every iteration renders the same seconds from a reset engine).
 //
 // Also the costs a host feels outside the audio: the first prepare of a fresh instance, a repeated
 // prepare at the same rate, and the memory one prepared instance holds.
 
+#include "EngineRun.h"
 #include "HostPlay.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,7 @@ void playPreset (benchmark::State& state, int index)
         state.PauseTiming();
         player.rewind();
         state.ResumeTiming();
+        const double cpu0 = benchkit::threadSeconds();
         for (int b = 0; b < blocks; ++b)
         {
             const int pos = b * kBlock;
@@ -61,11 +64,11 @@ void playPreset (benchmark::State& state, int index)
             const auto t0 = Clock::now();
             player.play (l.data(), r.data(), kBlock);
             const double d = std::chrono::duration<double> (Clock::now() - t0).count();
-            spent += d;
             fastest[(size_t) b] = std::min (fastest[(size_t) b], d);
             benchmark::DoNotOptimize (l.data());
             benchmark::DoNotOptimize (r.data());
         }
+        spent += benchkit::threadSeconds() - cpu0;
         benchmark::ClobberMemory();
     }
     const double budget = kBlock / kRate;
