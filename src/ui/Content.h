@@ -78,6 +78,7 @@ public:
     int shownPattern[2] { -1, -1 };  // engine pattern last mirrored into ui.pattern
     int shownStep[2] { -2, -2 };     // engine playing step last seen per machine
     std::unique_ptr<juce::AlertWindow> saveDialog;
+    int saveDialogSerial = 0;        // which dialog an answer belongs to
 
 private:
     void configureHeader();
@@ -87,7 +88,7 @@ private:
     void refreshSlicePage();
     void refreshPaintPage();
     void refreshMeter();
-    void finishSave (juce::AlertWindow* dialog, int result);
+    void finishSave (int serial, int result);
 
     JUCE_DECLARE_NON_COPYABLE (Content)
 };

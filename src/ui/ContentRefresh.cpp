@@ -191,6 +191,10 @@ void Content::refreshPaintPage()
         std::copy (std::begin (now), std::end (now), std::begin (laneGrid.watched));
         laneGrid.repaint();
     }
+    else
+    {
+        laneGrid.repaintIfLanesChanged();
+    }
 
     auto& inspector = laneInspector;
     if (ui.selLane != inspector.shownLane)
@@ -203,6 +207,10 @@ void Content::refreshPaintPage()
         inspector.shownBlock = ui.selBlock;
         inspector.shownPattern = shown;
         inspector.repaint();
+    }
+    else
+    {
+        inspector.repaintIfStepMoved();
     }
 
     for (auto& k : inspector.valueKnob)

@@ -107,25 +107,25 @@ void Content::savePreset()
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    auto* dialog = saveDialog.get();
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
-                                 [safe = juce::Component::SafePointer<Content> (this), dialog] (int result)
-                                 {
-                                     if (safe != nullptr)
-                                         safe->finishSave (dialog, result);
-                                 }),
-                             false);
+    const int serial = ++saveDialogSerial;
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (
+                                     [safe = juce::Component::SafePointer<Content> (this), serial] (int result)
+                                     {
+                                         if (safe != nullptr)
+                                             safe->finishSave (serial, result);
+                                     }),
+                                 false);
 }
 
-void Content::finishSave (juce::AlertWindow* dialog, int result)
+void Content::finishSave (int serial, int result)
 {
     // A dialog replaced by a newer one reports late (with 0): it must not close the newer one.
-    if (dialog == nullptr || saveDialog.get() != dialog)
+    if (serial != saveDialogSerial || saveDialog == nullptr)
         return;
 
     if (result == 1)
     {
-        const auto text = dialog->getTextEditor ("name") != nullptr ? dialog->getTextEditorContents ("name") : juce::String();
+        const auto text = saveDialog->getTextEditor ("name") != nullptr ? saveDialog->getTextEditorContents ("name") : juce::String();
         if (! processor.presetManager.saveUserPreset (text))
             alerts::show (juce::MessageBoxOptions().withTitle ("Save preset").withMessage ("Saving failed.").withButton ("OK"));
     }

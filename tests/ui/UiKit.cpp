@@ -9,11 +9,17 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace uitest
 {
 
-void pumpMessages()
+void pumpMessages (int milliseconds)
 {
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, milliseconds);
+    do
     {
-    }
+        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+        if (milliseconds > 0)
+            juce::Thread::sleep (5);
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 //==============================================================================
@@ -311,6 +317,14 @@ juce::File savePng (const juce::Image& image, const juce::String& name)
 juce::uint32 argbAt (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y).getARGB();
+}
+
+bool closeTo (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
+        && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
 }
 
 } // namespace uitest

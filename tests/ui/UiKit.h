@@ -5,6 +5,7 @@
 // itself: down, up, down, up, double-click), menus and message boxes captured instead of shown,
 // parameter gestures logged, and snapshots of any component written as PNG files.
 
+#include "model/Parameters.h"
 #include "plugin/PluginTestKit.h"
 #include "ui/Draw.h"
 #include "ui/PluginEditor.h"
@@ -16,8 +17,9 @@
 namespace uitest
 {
 
-// Runs the message loop until nothing is pending (timers, async updates, modal callbacks).
-void pumpMessages();
+// Runs the message loop until nothing is pending (async updates, modal callbacks), and keeps it
+// running for at least `milliseconds` so that timers get their turns.
+void pumpMessages (int milliseconds = 0);
 
 //==============================================================================
 // One item of a captured pop-up menu, as the user would see it.
@@ -173,5 +175,9 @@ juce::File savePng (const juce::Image& image, const juce::String& name);
 
 // The colour at a pixel of an image, as ARGB.
 juce::uint32 argbAt (const juce::Image& image, int x, int y);
+
+// True when every channel of a and b differs by at most `tolerance` (premultiplied alpha and
+// anti-aliasing round a channel or two).
+bool closeTo (juce::Colour a, juce::Colour b, int tolerance = 3);
 
 } // namespace uitest
