@@ -1,8 +1,10 @@
 // Every factory preset played through the whole processor as a host does: 48 kHz, 64-sample stereo blocks
 // of noise at half scale, 120 BPM, playing. "realtime%" is the share of one core: the thread's own CPU
 // time over the seconds rendered, so time the scheduler gives to other processes on a busy machine stays
-// out. "worstBlock%" is the slowest block against its budget, each block at its fastest over the
-// iterations (every iteration renders the same seconds from a reset engine).
+// out. "best%" is the same for the cheapest pass, which a busy machine (a core shared with another
+// thread, caches shared with other processes) inflates least. "worstBlock%" is the slowest block against
+// its budget, each block at its fastest over the iterations (every iteration renders the same seconds
+// from a reset engine).
 //
 // Also the costs a host feels outside the audio: the first prepare of a fresh instance, a repeated
 // prepare at the same rate, and the memory one prepared instance holds.
@@ -48,7 +50,7 @@ void playPreset (benchmark::State& state, int index)
     std::vector<float> l (kBlock), r (kBlock);
     std::vector<double> fastest ((size_t) blocks, 1e9);
     using Clock = std::chrono::steady_clock;
-    double spent = 0.0;
+    double spent = 0.0, best = 1e9;
 
     for (auto _ : state)
     {
@@ -68,11 +70,14 @@ void playPreset (benchmark::State& state, int index)
             benchmark::DoNotOptimize (l.data());
             benchmark::DoNotOptimize (r.data());
         }
-        spent += benchkit::threadSeconds() - cpu0;
+        const double pass = benchkit::threadSeconds() - cpu0;
+        spent += pass;
+        best = std::min (best, pass);
         benchmark::ClobberMemory();
     }
     const double budget = kBlock / kRate;
     state.counters["realtime%"] = 100.0 * spent / ((double) kSeconds * (double) state.iterations());
+    state.counters["best%"] = 100.0 * best / (double) kSeconds;
     state.counters["worstBlock%"] = 100.0 * *std::max_element (fastest.begin(), fastest.end()) / budget;
 }
 

@@ -211,6 +211,22 @@ inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
     return catmullRom (t, b[(pos - n + 1) & m], b[(pos - n) & m], b[(pos - n - 1) & m], b[(pos - n - 2) & m]);
 }
 
+// cubicTap on two prepared lines at the same distance, each lane exactly as cubicTap alone.
+inline Double2 cubicTapPair (const DelayLine& a, uint64_t posA, const DelayLine& b, uint64_t posB, double d) noexcept
+{
+    const double fl = std::floor (d);
+    const auto n = static_cast<uint64_t> (fl);
+    const double t = d - fl;
+    const float* x = a.buffer.data();
+    const float* y = b.buffer.data();
+    const uint64_t ma = a.mask, mb = b.mask;
+    auto at = [&] (uint64_t back) noexcept
+    {
+        return Double2 (static_cast<double> (x[(posA - back) & ma]), static_cast<double> (y[(posB - back) & mb]));
+    };
+    return catmullRom (Double2 (t), at (n - 1), at (n), at (n + 1), at (n + 2));
+}
+
 // cubicTap (line, first + i, d) for i = 0 .. n - 1 into out, for a run in which nothing is written to the
 // line: with d >= n + 1 it reads nothing the run's own writes would change. One straight pass unless the
 // four-point window wraps.

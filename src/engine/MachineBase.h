@@ -16,6 +16,7 @@
 //   void renderPiece (float* left, float* right, int n, double position);  every piece, in place
 
 #include "engine/Dsp.h"
+#include "engine/Simd.h"
 #include "model/Records.h"
 
 #include <algorithm>
@@ -410,16 +411,38 @@ private:
     void measureInput (const float* l, const float* r, int n, double p) noexcept
     {
         float piecePeak = 0.0f;
-        double f = follower;
+        bool sound = false;  // a sample other than 0 (a NaN counts)
         for (int i = 0; i < n; ++i)
         {
-            const float x = std::max (std::abs (l[i]), std::abs (r[i]));
-            f += (x - f) * (x > f ? followerAttack : followerRelease);
-            if (std::abs (f) < 1e-18)
-                f = 0.0;
-            piecePeak = std::max (piecePeak, x);
+            piecePeak = std::max (piecePeak, std::max (std::abs (l[i]), std::abs (r[i])));
+            sound |= (l[i] != 0.0f) | (r[i] != 0.0f);
         }
-        follower = f;
+
+        // The follower is one long chain of dependent steps, so its latency is what costs. Rising or
+        // falling follows the signal, which no branch predictor guesses: the coefficient is chosen by
+        // mask. The release takes off at most a thousandth per sample (0.12 s at 8 kHz and up), so from
+        // 1e-15 a piece cannot reach the 1e-18 flush and that test leaves the chain.
+        const Double2 attack (followerAttack), release (followerRelease);
+        Double2 f (follower);
+        if (follower >= 1e-15)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const Double2 x (static_cast<double> (std::max (std::abs (l[i]), std::abs (r[i]))));
+                f = f + (x - f) * Double2::select (x > f, attack, release);
+            }
+        }
+        else if (sound || follower != 0.0)  // silence on a settled follower stays 0
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const Double2 x (static_cast<double> (std::max (std::abs (l[i]), std::abs (r[i]))));
+                f = (f + (x - f) * Double2::select (x > f, attack, release)).flushed();
+            }
+        }
+        alignas (16) double held[2];
+        f.store (held);
+        follower = held[0];
 
         if (playing && step >= 0 && step < kMaxSteps)
         {

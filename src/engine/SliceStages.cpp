@@ -242,19 +242,18 @@ bool ShapeStage::cellGains (double* gl, double* gr, int n, int64_t clock) const 
 
         case kWobble:
         {
-            auto wobble = [p1, p2] (double phase) noexcept
-            {
-                const double s = fastSin (frac (phase));
-                const double t = fastTanh (6.0 * s);
-                const double y = s + (t - s) * p2;
-                return 1.0 - p1 * (0.5 - 0.5 * y);
-            };
+            // Left and right side by side (Simd.h: each lane exactly as alone).
             const double offset = p4 * 0.5;
             for (int i = 0; i < n; ++i)
             {
                 const double phase = p0 * progress (e0 + i) + p3;
-                gl[i] = wobble (phase);
-                gr[i] = wobble (phase + offset);
+                const Double2 s = fastSin (Double2 (frac (phase), frac (phase + offset)));
+                const Double2 t = fastTanh (6.0 * s);
+                const Double2 y = s + (t - s) * p2;
+                alignas (16) double g[2];
+                (Double2 (1.0) - p1 * (Double2 (0.5) - 0.5 * y)).store (g);
+                gl[i] = g[0];
+                gr[i] = g[1];
             }
             return true;
         }

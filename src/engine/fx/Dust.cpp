@@ -74,8 +74,10 @@ void Dust::process (float* left, float* right, int numSamples) noexcept
         double X = 0.0;
         if (wowOn)
         {
-            const double w = 0.5 - 0.5 * fastSin (wowPhase + 0.25);  // raised cosine 0..1
-            const double f = fastSin (flutterPhase);
+            alignas (16) double sines[2];
+            fastSin (Double2 (wowPhase + 0.25, flutterPhase)).store (sines);
+            const double w = 0.5 - 0.5 * sines[0];  // raised cosine 0..1
+            const double f = sines[1];
             X = (0.0045 * w + 0.00022 * (f + 1.0)) * sampleRate * wow + 3.0;
         }
 
@@ -96,7 +98,7 @@ void Dust::process (float* left, float* right, int numSamples) noexcept
         {
             // Distance X - 1 from the sample just written is X from the next write position.
             const double d = std::clamp (X, 2.0, maxDistance) - 1.0;
-            y = Double2 (cubicTap (lineL, lineL.writeIndex - 1, d), cubicTap (lineR, lineR.writeIndex - 1, d));
+            y = cubicTapPair (lineL, lineL.writeIndex - 1, lineR, lineR.writeIndex - 1, d);
         }
         const Double2 h = high.tick (low.tick (y).low).high;
         const double nl = static_cast<int32_t> (xorshiftNext (rng)) * (1.0 / 2147483648.0);
