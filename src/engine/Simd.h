@@ -14,6 +14,18 @@
 namespace nib
 {
 
+// Asks for the cache line holding p ahead of a read: a hint only, results never change.
+inline void prefetch (const void* p) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch (p);
+#elif NIB_SSE2
+    _mm_prefetch (static_cast<const char*> (p), _MM_HINT_T0);
+#else
+    (void) p;
+#endif
+}
+
 #if NIB_SSE2
 
 struct Double2

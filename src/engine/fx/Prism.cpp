@@ -168,8 +168,8 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
     constexpr int kPairs = kLanes / 2;
     constexpr int kVoicePairs = kVoices / 2;
     const Double2 two (2.0), far (maxDistance), later (kRightLater), glide (kGlide);
+    constexpr uint64_t kAhead = 32;  // [frames] two cache lines
     alignas (16) int32_t whole[kLanes];
-    alignas (16) float p0[kLanes], p1[kLanes], p2[kLanes], p3[kLanes];
     alignas (16) double contrib[kLanes];
     Double2 frac[kPairs];
 
@@ -189,24 +189,30 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
             frac[kVoicePairs + k] = dr - dr.truncated();
         }
 
-        // Four-point reads.
         const uint64_t posL = lineL.writeIndex;
         const uint64_t posR = lineR.writeIndex;
-        for (int i = 0; i < kLanes; ++i)
-        {
-            const float* b = i < kVoices ? bufL : bufR;
-            const uint64_t base = (i < kVoices ? posL : posR) - static_cast<uint64_t> (whole[i]);
-            p0[i] = b[(base + 1) & mask];
-            p1[i] = b[base & mask];
-            p2[i] = b[(base - 1) & mask];
-            p3[i] = b[(base - 2) & mask];
-        }
-
         for (int k = 0; k < kPairs; ++k)
         {
+            // The four-point reads of both lanes go straight into registers: gathered through small
+            // float arrays, every pair of them stalled on a store the load could not be forwarded from.
+            const float* b = k < kVoicePairs ? bufL : bufR;
+            const uint64_t pos = k < kVoicePairs ? posL : posR;
+            const uint64_t baseA = pos - static_cast<uint64_t> (whole[2 * k]);
+            const uint64_t baseB = pos - static_cast<uint64_t> (whole[2 * k + 1]);
+            auto at = [b, mask] (uint64_t a, uint64_t c) noexcept
+            {
+                return Double2 (static_cast<double> (b[a & mask]), static_cast<double> (b[c & mask]));
+            };
+            // Each read walks forward a sample at a time through seconds-old sound, 24 streams no
+            // hardware prefetcher follows: the line two ahead is asked for now, each lane every 4th sample.
+            if (((s ^ k) & 3) == 0)
+            {
+                prefetch (b + ((baseA + kAhead) & mask));
+                prefetch (b + ((baseB + kAhead) & mask));
+            }
             const Double2 t = frac[k];
-            const Double2 q0 = Double2::load (p0 + 2 * k), q1 = Double2::load (p1 + 2 * k);
-            const Double2 q2 = Double2::load (p2 + 2 * k), q3 = Double2::load (p3 + 2 * k);
+            const Double2 q0 = at (baseA + 1, baseB + 1), q1 = at (baseA, baseB);
+            const Double2 q2 = at (baseA - 1, baseB - 1), q3 = at (baseA - 2, baseB - 2);
             const Double2 tap = catmullRom (t, q0, q1, q2, q3);
             const Double2 ic1 = Double2::load (bands.ic1 + 2 * k), ic2 = Double2::load (bands.ic2 + 2 * k);
             const Double2 a1 = Double2::load (bands.a1 + 2 * k), a2 = Double2::load (bands.a2 + 2 * k);

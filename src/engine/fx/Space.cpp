@@ -278,23 +278,23 @@ void Space::process (float* left, float* right, int numSamples) noexcept
                 dist.truncate (whole + 2 * k);
                 frac[k] = dist - dist.truncated();
             }
-            alignas (16) float p0[kLines], p1[kLines], p2[kLines], p3[kLines];
-            for (int j = 0; j < kLines; ++j)
-            {
-                const float* b = lineData[j];
-                const uint64_t m = lineMask[j], base = lineWrite[j] - static_cast<uint64_t> (whole[j]);
-                p0[j] = b[(base + 1) & m];
-                p1[j] = b[base & m];
-                p2[j] = b[(base - 1) & m];
-                p3[j] = b[(base - 2) & m];
-            }
             double y[kLines];
             for (int k = 0; k < kPairs; ++k)
             {
+                // The reads of both lanes go straight into registers (gathered through float arrays,
+                // each pair stalled on stores a wider load cannot be forwarded from).
+                const int a = 2 * k, c = 2 * k + 1;
+                const float* ba = lineData[a];
+                const float* bc = lineData[c];
+                const uint64_t ma = lineMask[a], mc = lineMask[c];
+                const uint64_t baseA = lineWrite[a] - static_cast<uint64_t> (whole[a]);
+                const uint64_t baseC = lineWrite[c] - static_cast<uint64_t> (whole[c]);
+                auto at = [&] (uint64_t back) noexcept
+                {
+                    return Double2 (static_cast<double> (ba[(baseA - back) & ma]), static_cast<double> (bc[(baseC - back) & mc]));
+                };
                 const Double2 t = frac[k];
-                const Double2 q0 = Double2::load (p0 + 2 * k), q1 = Double2::load (p1 + 2 * k);
-                const Double2 q2 = Double2::load (p2 + 2 * k), q3 = Double2::load (p3 + 2 * k);
-                const Double2 tap = catmullRom (t, q0, q1, q2, q3);
+                const Double2 tap = catmullRom (t, at (static_cast<uint64_t> (-1)), at (0), at (1), at (2));
                 const Double2 z = (dampv[k] + dampCoefv * (tap - dampv[k])).flushed();
                 const Double2 q = (lowCutv[k] + lowCutCoefv * (z - lowCutv[k])).flushed();
                 dampv[k] = z;
