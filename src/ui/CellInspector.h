@@ -1,11 +1,21 @@
 #pragma once
 
+#include "model/Formats.h"
 #include "ui/Chip.h"
 #include "ui/Knob.h"
 #include "ui/Ui.h"
 
 namespace nib::ui
 {
+
+// How a value knob snaps and where its arc starts, by the value format of its slot: `steps` detents
+// (0 continuous) and a bipolar arc from the top centre.
+struct Detents
+{
+    int steps = 0;
+    bool bipolar = false;
+};
+Detents detentsOf (Fmt) noexcept;
 
 // The panel under the SLICE grid: values, modulation, chance and condition of the selected cell.
 class CellInspector : public juce::Component
@@ -19,6 +29,21 @@ public:
 
     // Re-reads the selected cell's catalogue record into the knobs and chips.
     void rebuild();
+
+    // Applies `fn` to the head cell of the selected step as one edit named `name` (inside a knob
+    // gesture: as part of it). Changes nothing when the step holds no cell.
+    void edit (const juce::String& name, const std::function<void (Cell&)>& fn);
+
+    // The real cell at the head of the selected step of the shown pattern; null when the step is
+    // empty or lies at or beyond the pattern's length.
+    const Cell* headCell() const;
+
+    // Whether slot k shows its AMOUNT knob: a head cell whose type has a parameter in slot k and
+    // modulates it. A source stored on a slot without a parameter shows nothing.
+    bool showsAmount (int k) const;
+
+    // The playhead is on the selected cell (head or tie) of the shown pattern and its track runs.
+    bool selectedCellPlays() const;
 
     Ui& ui;
     Knob valueKnob[6];
@@ -36,6 +61,25 @@ public:
     bool dragging = false;           // a knob gesture of this panel runs
 
 private:
+    // Where a menu was opened: its result edits that place, and only if it still holds a cell (or
+    // still holds none) as it did then.
+    struct Target
+    {
+        int pattern = 0, track = 0, step = 0;
+        bool hadCell = false;
+    };
+
+    Target here() const;
+    const SlicePattern& shown() const;
+    bool holdsCell (const Target&) const;
+    void editAt (const Target&, const juce::String& name, const std::function<void (Cell&)>& fn);
+    void placeAt (const Target&, const juce::String& name, const Cell& cell, bool freshTies);
+
+    void showSourceMenu (int slot);
+    void showConditionMenu();
+    void showPresetsMenu();
+    void showUserMenu();
+
     JUCE_DECLARE_NON_COPYABLE (CellInspector)
 };
 
