@@ -48,6 +48,9 @@ namespace
 
 CellInspector::CellInspector (Ui& u) : ui (u)
 {
+    // The panel lies on the editor's plain ground and draws that ground in its corners itself.
+    setOpaque (true);
+
     const auto beginGesture = [this]
     {
         ui.processor->store.beginEdit (PatternStore::sliceKind, ui.pattern[0]);
@@ -240,6 +243,32 @@ void CellInspector::resized()
 
 void CellInspector::paint (juce::Graphics& g)
 {
+    // The panel, caption and hint change only with the selection; they are drawn once into a kept
+    // picture, and the knobs' frequent repaints while a cell plays copy from it.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int t = juce::jlimit (0, kNumTracks - 1, ui.selTrack);
+    const auto* c = headCell();
+    const Picture now { getWidth(), getHeight(), scale, t, ui.selStep, c != nullptr ? (int) c->type : 0, {} };
+    if (now.width <= 0 || now.height <= 0 || ! (scale > 0.0f))
+        return;
+
+    if (picture.image.isNull() || ! (now == picture))
+    {
+        picture = now;
+        picture.image = juce::Image (juce::Image::RGB, juce::roundToInt (std::ceil ((float) now.width * scale)),
+                                     juce::roundToInt (std::ceil ((float) now.height * scale)), false);
+        picture.image.clear (picture.image.getBounds(), col::background);
+        juce::Graphics ig (picture.image);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        paintPanel (ig);
+    }
+
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (picture.image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void CellInspector::paintPanel (juce::Graphics& g)
+{
     const float w = (float) getWidth(), h = (float) getHeight();
     drawPanel (g, { 0.0f, 0.0f, w, h }, 8.0f);
 
@@ -345,7 +374,8 @@ void CellInspector::showSourceMenu (int slot)
 
     showMenu (std::move (menu), sourceChip[slot], [this, target, slot] (int id)
     {
-        if (id < 1 || id > 27 || ! holdsCell (target))
+        const auto* c = steps::headCell (ui.processor->store.bank.slice[(size_t) target.pattern], target.track, target.step);
+        if (id < 1 || id > 27 || c == nullptr || cellInfo (target.track, c->type).param[(size_t) slot].fmt == Fmt::None)
             return;
         editAt (target, "Mod source", [slot = (size_t) slot, id] (Cell& cell)
         {

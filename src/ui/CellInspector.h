@@ -75,6 +75,22 @@ private:
     void editAt (const Target&, const juce::String& name, const std::function<void (Cell&)>& fn);
     void placeAt (const Target&, const juce::String& name, const Cell& cell, bool freshTies);
 
+    // What the kept picture of the panel shows.
+    struct Picture
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        int track = -1, step = -1, type = -1;
+        juce::Image image;
+
+        bool operator== (const Picture& o) const noexcept
+        {
+            return width == o.width && height == o.height && scale == o.scale && track == o.track && step == o.step && type == o.type;
+        }
+    };
+    Picture picture;
+    void paintPanel (juce::Graphics&);
+
     void showSourceMenu (int slot);
     void showConditionMenu();
     void showPresetsMenu();

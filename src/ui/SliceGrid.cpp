@@ -8,6 +8,8 @@
 #include "ui/Look.h"
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace nib::ui
 {
@@ -128,8 +130,67 @@ namespace
     }
 }
 
-SliceGrid::SliceGrid (Ui* u) : ui (u)
+//==============================================================================
+// The cell texts laid out once at the origin and drawn moved into place. A busy grid draws a few
+// hundred texts per paint, more than the framework's own layout cache keeps (and its key holds the
+// position too), so without this every paint would lay out every text again.
+class SliceGrid::TextLayouts
 {
+public:
+    // A name or tag fitted into a box of w x h, centred left on one line, squeezed to 70 % at most.
+    void drawFitted (juce::Graphics& g, const juce::String& text, float size, juce::Rectangle<int> box)
+    {
+        if (text.isEmpty() || box.isEmpty() || ! g.clipRegionIntersects (box))
+            return;
+        auto& layout = find ({ 0, size, box.getWidth(), box.getHeight(), text }, [&] (juce::GlyphArrangement& a)
+        {
+            a.addFittedText (font (size, Weight::Bold), text, 0.0f, 0.0f, (float) box.getWidth(), (float) box.getHeight(),
+                             juce::Justification::centredLeft, 1, 0.7f);
+        });
+        layout.draw (g, juce::AffineTransform::translation ((float) box.getX(), (float) box.getY()));
+    }
+
+    // The chance and condition text at the top right of a box, cut without an ellipsis.
+    void drawInfo (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box)
+    {
+        if (text.isEmpty() || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
+            return;
+        // Widths and heights in 1/64 pixel: the boxes of one pattern come in a handful of sizes.
+        auto& layout = find ({ 1, 8.0f, juce::roundToInt (box.getWidth() * 64.0f), juce::roundToInt (box.getHeight() * 64.0f), text },
+                             [&] (juce::GlyphArrangement& a)
+        {
+            a.addCurtailedLineOfText (font (8.0f, Weight::DemiBold), text, 0.0f, 0.0f, box.getWidth(), false);
+            a.justifyGlyphs (0, a.getNumGlyphs(), 0.0f, 0.0f, box.getWidth(), box.getHeight(), juce::Justification::topRight);
+        });
+        layout.draw (g, juce::AffineTransform::translation (box.getX(), box.getY()));
+    }
+
+private:
+    using Key = std::tuple<int, float, int, int, juce::String>;  // kind, font size, width, height, text
+
+    template <typename Build>
+    const juce::GlyphArrangement& find (const Key& key, Build&& build)
+    {
+        auto it = layouts.find (key);
+        if (it == layouts.end())
+        {
+            // Old patterns' layouts are dropped now and then; a busy grid holds a few hundred.
+            if (layouts.size() >= 2048)
+                layouts.clear();
+            it = layouts.emplace (key, juce::GlyphArrangement()).first;
+            build (it->second);
+        }
+        return it->second;
+    }
+
+    std::map<Key, juce::GlyphArrangement> layouts;
+};
+
+SliceGrid::SliceGrid (Ui* u) : ui (u), layouts (std::make_unique<TextLayouts>()), cache (std::make_unique<Cache>())
+{
+    // The grid lies on the editor's plain ground and draws that ground itself, so the window copies
+    // its kept picture instead of blending it over the content below.
+    setOpaque (true);
     for (int t = 0; t < kNumTracks; ++t)
         trackParam[t] = ui->processor->parameters.getParameter (sliceTrackId (t));
 }
@@ -381,88 +442,288 @@ void SliceGrid::trackMenuResult (int patternNumber, int track, int result)
 }
 
 //==============================================================================
-void SliceGrid::paint (juce::Graphics& g)
+// Everything the grid draws, taken at the start of a paint.
+struct SliceGrid::View
 {
-    const auto& slice = ui->processor->engine->slice;
-    const int playing = slice.playPattern.load() == ui->pattern[0] ? slice.playStep.load() : -1;
-    const auto active = slice.activeMask.load();
-    const int solo = ui->processor->sliceSolo.load();
-    const auto locks = ui->processor->store.bank.sliceLock;
+    int width = 0, height = 0;
+    int steps = 1, group = 4;            // plates are grouped by beats, threes for triplet rates
+    int playing = -1;                    // step of the shown pattern being played
+    int selTrack = -1, selStep = -1;
+    juce::uint32 active = 0, locks = 0;
+    int solo = 0;
+    bool on[kNumTracks] {};
+    std::array<std::array<Cell, kMaxSteps>, kNumTracks> cells;
 
-    for (int t = 0; t < kNumTracks; ++t)
-        paintTrack (g, t, playing, active, solo, locks);
+    bool audible (int t) const noexcept { return solo == 0 || (solo & (1 << t)) != 0; }
+    bool running (int t) const noexcept { return (active & (1u << t)) != 0; }
+    float rowHeight() const noexcept { return (float) height / (float) kNumTracks; }
+    float stepWidth() const noexcept { return ((float) width - kHeader) / (float) steps; }
 
-    if (playing >= 0)
+    // Steps [head, head + length) of the outline on track t, or {0, 0} for none.
+    std::pair<int, int> outline (int t) const noexcept
     {
-        const float stepW = stepWidth();
-        g.setColour (col::slice);
-        g.fillRect (kHeader + (float) playing * stepW + 2.0f, 0.0f, stepW - 4.0f, 2.0f);
+        if (t != selTrack || selStep < 0 || selStep >= steps)
+            return { 0, 0 };
+        int i = selStep;
+        while (i > 0 && cells[(size_t) t][(size_t) i].type == kTie)
+            --i;
+        return { i, cells[(size_t) t][(size_t) i].type != 0 ? lengthAt (t, i) : 1 };
     }
+
+    int lengthAt (int t, int head) const noexcept
+    {
+        int len = 1;
+        for (int i = head + 1; i < steps && cells[(size_t) t][(size_t) i].type == kTie; ++i)
+            ++len;
+        return len;
+    }
+};
+
+// The grid as last drawn, in device pixels, with what it showed. A paint redraws only the steps
+// and headers whose content changed: while a pattern plays, that is the two columns the playhead
+// left and entered, instead of every cell and text of the grid.
+struct SliceGrid::Cache
+{
+    juce::Image image;
+    float scale = 0.0f;
+    bool valid = false;
+    View shown;
+};
+
+SliceGrid::View SliceGrid::capture() const
+{
+    View v;
+    const auto& p = pattern();
+    const auto& slice = ui->processor->engine->slice;
+    v.width = getWidth();
+    v.height = getHeight();
+    v.steps = juce::jlimit (1, kMaxSteps, (int) p.steps);
+    v.group = (p.rate == 1 || p.rate == 3 || p.rate == 5) ? 3 : 4;
+    v.playing = slice.playPattern.load() == ui->pattern[0] ? slice.playStep.load() : -1;
+    v.selTrack = ui->selTrack;
+    v.selStep = ui->selStep;
+    v.active = slice.activeMask.load();
+    v.locks = ui->processor->store.bank.sliceLock;
+    v.solo = ui->processor->sliceSolo.load();
+    for (int t = 0; t < kNumTracks; ++t)
+        v.on[t] = trackOn (t);
+    v.cells = p.cell;
+    return v;
 }
 
-void SliceGrid::paintTrack (juce::Graphics& g, int t, int playing, juce::uint32 active, int solo, juce::uint32 locks)
+juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
 {
-    const auto& p = pattern();
-    const int n = juce::jlimit (1, kMaxSteps, (int) p.steps);
-    const float rowH = rowHeight(), stepW = stepWidth();
-    const float rowY = (float) t * rowH;
-    const float plateH = std::max (rowH - 4.0f, 0.0f);
-    const auto colour = col::track (t);
-
-    // Header.
-    g.setColour (t == ui->selTrack ? col::cell.brighter (0.05f) : col::cell);
-    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 128.0f, plateH, 5.0f);
-    g.setColour (colour);
-    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 3.0f, plateH, 1.5f);
-
-    const bool on = trackOn (t);
-    const bool audible = solo == 0 || (solo & (1 << t)) != 0;
-    const bool running = (active & (1u << t)) != 0;
-    const float cy = rowY + 2.0f + plateH / 2.0f;
-    drawDot (g, { 12.0f, cy - 5.0f, 10.0f, 10.0f }, on,
-             on ? (running ? colour : colour.withAlpha ((juce::uint8) 0x73)) : col::dim);
-    drawCaption (g, sliceTrackName (t), { 28.0f, rowY + 2.0f, 60.0f, plateH }, on && audible ? col::text : col::dim,
-                 10.5f, juce::Justification::centredLeft, 0.1f);
-    drawTag (g, { 86.0f, cy - 7.0f, 18.0f, 14.0f }, "S", (solo & (1 << t)) != 0, col::macro);
-    drawTag (g, { 108.0f, cy - 7.0f, 18.0f, 14.0f }, "L", (locks & (1u << t)) != 0, col::label);
-
-    // Step plates, grouped by beats (threes for the triplet rates).
-    const int group = (p.rate == 1 || p.rate == 3 || p.rate == 5) ? 3 : 4;
-    for (int i = 0; i < n; ++i)
+    juce::RectangleList<int> areas;
+    if (a.width != b.width || a.height != b.height || a.steps != b.steps || a.group != b.group)
     {
-        const juce::Rectangle<float> plate (kHeader + (float) i * stepW + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
-                                            std::max (rowH - 2.0f, 0.0f));
-        g.setColour ((i / group) % 2 == 1 ? col::cellAlt : col::cell);
-        g.fillRoundedRectangle (plate, 3.0f);
-        if (i == playing)
+        areas.add (0, 0, b.width, b.height);
+        return areas;
+    }
+
+    const int n = b.steps;
+    const float rowH = b.rowHeight(), stepW = b.stepWidth();
+    const auto stepBits = [] (int from, int count) { return count <= 0 ? 0u : (juce::uint32) (((juce::uint64) 1 << count) - 1) << from; };
+
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        const bool headerMoved = a.on[t] != b.on[t] || a.audible (t) != b.audible (t) || a.running (t) != b.running (t)
+                              || ((a.solo ^ b.solo) & (1 << t)) != 0 || ((a.locks ^ b.locks) & (1u << t)) != 0
+                              || (a.selTrack == t) != (b.selTrack == t);
+        // Switch, solo and activity change every cell's brightness.
+        const bool rowMoved = a.on[t] != b.on[t] || a.audible (t) != b.audible (t) || a.running (t) != b.running (t);
+
+        juce::uint32 cols = rowMoved ? stepBits (0, n) : 0u;
+        for (int i = 0; i < n; ++i)
+            if (a.cells[(size_t) t][(size_t) i] != b.cells[(size_t) t][(size_t) i])
+                cols |= 1u << i;
+        if (a.playing != b.playing)
+            for (const int p : { a.playing, b.playing })
+                if (p >= 0 && p < n)
+                    cols |= 1u << p;
+        if (const auto oa = a.outline (t), ob = b.outline (t); oa != ob)
+            cols |= stepBits (oa.first, oa.second) | stepBits (ob.first, ob.second);
+
+        // A cell is drawn whole: a change anywhere on it (or on what it was) redraws all its steps.
+        for (bool grown = true; grown;)
         {
-            g.setColour (col::text.withAlpha ((juce::uint8) 0x12));
-            g.fillRoundedRectangle (plate, 3.0f);
+            grown = false;
+            for (const auto* v : { &a, &b })
+                for (int j = 0; j < n; ++j)
+                    if (steps::isCell (v->cells[(size_t) t][(size_t) j]))
+                    {
+                        const auto span = stepBits (j, v->lengthAt (t, j));
+                        if ((cols & span) != 0 && (cols & span) != span)
+                        {
+                            cols |= span;
+                            grown = true;
+                        }
+                    }
+        }
+
+        const int rowTop = (int) std::floor ((float) t * rowH) - 1, rowBottom = (int) std::ceil ((float) (t + 1) * rowH) + 1;
+        if (headerMoved)
+            areas.add (0, rowTop, SliceGrid::kHeaderWidth, rowBottom - rowTop);
+        for (int i = 0; i < n; ++i)
+        {
+            if ((cols & (1u << i)) == 0)
+                continue;
+            int last = i;
+            while (last + 1 < n && (cols & (1u << (last + 1))) != 0)
+                ++last;
+            const int x0 = (int) std::floor (kHeader + (float) i * stepW) - 1;
+            const int x1 = (int) std::ceil (kHeader + (float) (last + 1) * stepW) + 1;
+            areas.add (x0, rowTop, x1 - x0, rowBottom - rowTop);
+            i = last;
         }
     }
 
-    // Cells.
-    const auto& cells = p.cell[(size_t) t];
-    const float brightness = on && audible ? 0.85f : 0.3f;
-    for (int j = 0; j < n; ++j)
+    areas.clipTo (juce::Rectangle<int> (0, 0, b.width, b.height));
+    return areas;
+}
+
+void SliceGrid::redrawAll()
+{
+    cache->valid = false;
+    repaint();
+}
+
+void SliceGrid::paint (juce::Graphics& g)
+{
+    const auto view = capture();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (view.width <= 0 || view.height <= 0 || ! (scale > 0.0f))
+        return;
+
+    auto& c = *cache;
+    const int iw = juce::roundToInt (std::ceil ((float) view.width * scale));
+    const int ih = juce::roundToInt (std::ceil ((float) view.height * scale));
+    if (! c.valid || c.scale != scale || c.image.getWidth() != iw || c.image.getHeight() != ih)
+    {
+        c.image = juce::Image (juce::Image::RGB, iw, ih, false);
+        c.scale = scale;
+        c.valid = false;
+    }
+
+    juce::RectangleList<int> areas;
+    if (c.valid)
+        areas = changedAreas (c.shown, view);
+    else
+        areas.add (0, 0, view.width, view.height);
+
+    if (! areas.isEmpty())
+    {
+        // Whole device pixels are cleared to the editor's ground and redrawn, so nothing of the old
+        // picture blends in.
+        // Each area is drawn on its own, with only the shapes that reach into it.
+        juce::Graphics ig (c.image);
+        for (const auto& r : areas)
+        {
+            const auto device = r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer()
+                                    .getIntersection (c.image.getBounds());
+            c.image.clear (device, col::background);
+            juce::Graphics::ScopedSaveState state (ig);
+            ig.reduceClipRegion (device);
+            ig.addTransform (juce::AffineTransform::scale (scale));
+            paintView (ig, view, r.toFloat().expanded (1.0f));
+        }
+    }
+    c.shown = view;
+    c.valid = true;
+
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (c.image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void SliceGrid::paintView (juce::Graphics& g, const View& v, juce::Rectangle<float> area)
+{
+    const float rowH = v.rowHeight();
+    for (int t = 0; t < kNumTracks; ++t)
+        if (area.intersects (juce::Rectangle<float> (0.0f, (float) t * rowH, (float) v.width, rowH)))
+            paintTrack (g, v, t, area);
+
+    if (v.playing >= 0)
+    {
+        const float stepW = v.stepWidth();
+        g.setColour (col::slice);
+        g.fillRect (kHeader + (float) v.playing * stepW + 2.0f, 0.0f, stepW - 4.0f, 2.0f);
+    }
+}
+
+void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Rectangle<float> area)
+{
+    const int n = v.steps;
+    const float rowH = v.rowHeight(), stepW = v.stepWidth();
+    const float rowY = (float) t * rowH;
+    const float plateH = std::max (rowH - 4.0f, 0.0f);
+    const auto colour = col::track (t);
+    const int playing = v.playing;
+
+    // Steps [first, last] reach into the area.
+    const int first = juce::jlimit (0, n, (int) std::floor ((area.getX() - kHeader) / stepW) - 1);
+    const int last = juce::jlimit (-1, n - 1, (int) std::ceil ((area.getRight() - kHeader) / stepW));
+
+    if (area.getX() < kHeader)
+        paintHeader (g, v, t);
+
+    // Step plates, one path per colour.
+    const int group = v.group;
+    juce::Path plates[2];
+    for (int i = first; i <= last; ++i)
+        plates[(i / group) % 2].addRoundedRectangle (kHeader + (float) i * stepW + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
+                                                     std::max (rowH - 2.0f, 0.0f), 3.0f);
+    g.setColour (col::cell);
+    g.fillPath (plates[0]);
+    g.setColour (col::cellAlt);
+    g.fillPath (plates[1]);
+    const auto playTint = col::text.withAlpha ((juce::uint8) 0x12);
+    if (playing >= first && playing <= last)
+    {
+        g.setColour (playTint);
+        g.fillRoundedRectangle (kHeader + (float) playing * stepW + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
+                                std::max (rowH - 2.0f, 0.0f), 3.0f);
+    }
+
+    // Cells. A one-step cell lies wholly on its plate, so it is filled once with the colour that
+    // its translucent layers give over that plate: the same pixels at a fraction of the cost.
+    const auto& cells = v.cells[(size_t) t];
+    const bool on = v.on[t];
+    const bool running = v.running (t);
+    const float brightness = on && v.audible (t) ? 0.85f : 0.3f;
+    const auto liveTint = col::text.withAlpha ((juce::uint8) 0x40);
+    juce::Path marks;
+    for (int j = 0; j <= last; ++j)
     {
         const auto& cell = cells[(size_t) j];
         if (! steps::isCell (cell))
             continue;
 
-        const int len = steps::lengthOf (p, t, j);
+        const int len = v.lengthAt (t, j);
+        if (j + len <= first)
+            continue;
         const float x = kHeader + (float) j * stepW + 1.5f, y = rowY + 3.0f;
         const float w = std::max (std::max ((float) len * stepW, 0.0f) - 3.0f, 0.0f);
         const float h = std::max (rowH - 6.0f, 0.0f);
         const bool live = running && j <= playing && playing < j + len;
-
         const float a = (cell.chance < 100 ? 0.55f + 0.45f * (float) cell.chance / 100.0f : 1.0f) * brightness * (live ? 1.0f : 0.8f);
-        g.setColour (colour.withAlpha (alphaByte (a)));
-        g.fillRoundedRectangle (x, y, w, h, 4.0f);
-        if (live)
+        const auto fill = colour.withAlpha (alphaByte (a));
+        if (len == 1)
         {
-            g.setColour (col::text.withAlpha ((juce::uint8) 0x40));
+            auto ground = (j / group) % 2 == 1 ? col::cellAlt : col::cell;
+            if (j == playing)
+                ground = ground.overlaidWith (playTint);
+            const auto over = ground.overlaidWith (fill);
+            g.setColour (live ? over.overlaidWith (liveTint) : over);
             g.fillRoundedRectangle (x, y, w, h, 4.0f);
+        }
+        else
+        {
+            g.setColour (fill);
+            g.fillRoundedRectangle (x, y, w, h, 4.0f);
+            if (live)
+            {
+                g.setColour (liveTint);
+                g.fillRoundedRectangle (x, y, w, h, 4.0f);
+            }
         }
 
         g.setColour (col::background.withAlpha ((juce::uint8) 0x73));
@@ -471,33 +732,50 @@ void SliceGrid::paintTrack (juce::Graphics& g, int t, int playing, juce::uint32 
         const auto& info = cellInfo (t, cell.type);
         const bool wide = w > 46.0f;
         g.setColour (col::background);
-        g.setFont (font (wide ? 10.0f : 8.5f, Weight::Bold));
-        g.drawFittedText (wide ? info.name : info.tag,
-                          juce::Rectangle<int> (juce::roundToInt (x + 3.0f), juce::roundToInt (y + 2.0f),
-                                                juce::roundToInt (std::max (w - 6.0f, 0.0f)), juce::roundToInt (std::max (h - 4.0f, 0.0f))),
-                          juce::Justification::centredLeft, 1, 0.7f);
+        layouts->drawFitted (g, wide ? info.name : info.tag, wide ? 10.0f : 8.5f,
+                             { juce::roundToInt (x + 3.0f), juce::roundToInt (y + 2.0f), juce::roundToInt (std::max (w - 6.0f, 0.0f)),
+                               juce::roundToInt (std::max (h - 4.0f, 0.0f)) });
 
-        const auto text = infoText (cell);
-        if (text.isNotEmpty() && w > 30.0f)
-        {
-            g.setFont (font (8.0f, Weight::DemiBold));
-            g.drawText (text, juce::Rectangle<float> (x + 3.0f, y + 2.0f, std::max (w - 6.0f, 0.0f), std::max (h - 4.0f, 0.0f)),
-                        juce::Justification::topRight, false);
-        }
+        if (w > 30.0f)
+            layouts->drawInfo (g, infoText (cell), { x + 3.0f, y + 2.0f, std::max (w - 6.0f, 0.0f), std::max (h - 4.0f, 0.0f) });
 
         if (hasModulation (cell))
-            g.fillEllipse (x + w - 6.0f, y + h - 9.0f, 3.5f, 3.5f);
+            marks.addEllipse (x + w - 6.0f, y + h - 9.0f, 3.5f, 3.5f);
     }
+    g.setColour (col::background);
+    g.fillPath (marks);
 
     // Selection.
-    if (t == ui->selTrack && ui->selStep >= 0 && ui->selStep < n)
+    if (const auto [head, len] = v.outline (t); len > 0)
     {
-        const int i = steps::headOf (p, t, ui->selStep);
-        const int len = cells[(size_t) i].type != 0 ? steps::lengthOf (p, t, i) : 1;
         g.setColour (col::text);
-        g.drawRoundedRectangle (kHeader + (float) i * stepW + 1.0f, rowY + 2.0f,
+        g.drawRoundedRectangle (kHeader + (float) head * stepW + 1.0f, rowY + 2.0f,
                                 std::max (std::max ((float) len * stepW, 0.0f) - 2.0f, 0.0f), plateH, 4.0f, 1.5f);
     }
+}
+
+void SliceGrid::paintHeader (juce::Graphics& g, const View& v, int t)
+{
+    const float rowH = v.rowHeight();
+    const float rowY = (float) t * rowH;
+    const float plateH = std::max (rowH - 4.0f, 0.0f);
+    const auto colour = col::track (t);
+
+    g.setColour (t == v.selTrack ? col::cell.brighter (0.05f) : col::cell);
+    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 128.0f, plateH, 5.0f);
+    g.setColour (colour);
+    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 3.0f, plateH, 1.5f);
+
+    const bool on = v.on[t];
+    const bool audible = v.audible (t);
+    const bool running = v.running (t);
+    const float cy = rowY + 2.0f + plateH / 2.0f;
+    drawDot (g, { 12.0f, cy - 5.0f, 10.0f, 10.0f }, on,
+             on ? (running ? colour : colour.withAlpha ((juce::uint8) 0x73)) : col::dim);
+    drawCaption (g, sliceTrackName (t), { 28.0f, rowY + 2.0f, 60.0f, plateH }, on && audible ? col::text : col::dim,
+                 10.5f, juce::Justification::centredLeft, 0.1f);
+    drawTag (g, { 86.0f, cy - 7.0f, 18.0f, 14.0f }, "S", (v.solo & (1 << t)) != 0, col::macro);
+    drawTag (g, { 108.0f, cy - 7.0f, 18.0f, 14.0f }, "L", (v.locks & (1u << t)) != 0, col::label);
 }
 
 } // namespace nib::ui

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+
 namespace nib::ui
 {
 
@@ -68,6 +70,9 @@ public:
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
     void cellMenu (int track, int step);
 
+    // Forgets the kept picture, so the next paint draws every step and header from nothing.
+    void redrawAll();
+
     static constexpr int kHeaderWidth = 132;
 
     Ui* ui;
@@ -95,7 +100,14 @@ private:
     void editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn);
     void trackMenuResult (int patternNumber, int track, int result);
     void cellMenuResult (int patternNumber, int track, int step, bool filled, int result);
-    void paintTrack (juce::Graphics&, int track, int playing, juce::uint32 active, int solo, juce::uint32 locks);
+
+    struct View;
+    struct Cache;
+    View capture() const;
+    static juce::RectangleList<int> changedAreas (const View& before, const View& now);
+    void paintView (juce::Graphics&, const View&, juce::Rectangle<float> area);
+    void paintTrack (juce::Graphics&, const View&, int track, juce::Rectangle<float> area);
+    static void paintHeader (juce::Graphics&, const View&, int track);
 
     float pressY = 0.0f;
 
@@ -104,6 +116,10 @@ private:
     int filledByPress[3] { -1, -1, -1 };
 
     juce::RangedAudioParameter* trackParam[kNumTracks] {};
+
+    class TextLayouts;
+    std::unique_ptr<TextLayouts> layouts;
+    std::unique_ptr<Cache> cache;
 
     JUCE_DECLARE_NON_COPYABLE (SliceGrid)
 };

@@ -1,6 +1,7 @@
 #include "SlicePageKit.h"
 
 #include "model/Parameters.h"
+#include "model/Rng.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +325,85 @@ TEST (SliceGrid, PlayingStepLiveCellAndSelectionOutline)
     f.c().ui.selStep = 20;
     const auto beyond = uitest::snapshot (f.grid());
     EXPECT_NEAR (gain (beyond, 133), 0.0f, 0.02f);
+}
+
+TEST (SliceGrid, RedrawingOnlyWhatChangedGivesTheSamePictureAsAFreshGrid)
+{
+    // The grid keeps its last picture and redraws only the steps and headers that changed. After
+    // every kind of change, at two scales, it must look exactly like a grid drawn from nothing.
+    Grid f;
+    auto& ui = f.c().ui;
+    nib::Rng rng (4242);
+    const auto below = [&] (int n) { return (int) rng.below ((uint32_t) n); };
+
+    for (int round = 0; round < 60; ++round)
+    {
+        switch (below (9))
+        {
+            case 0:
+            case 1:
+            {
+                const int t = below (6), s = below (16), len = 1 + below (4);
+                const auto c = cellOf (t, 1 + below (nib::numCellTypes (t) - 1), below (2) ? 100 : 10 * below (10), below (12));
+                f.store().changeSlice (0, [=] (nib::SlicePattern& p)
+                {
+                    p.cell[(size_t) t][(size_t) s] = c;
+                    steps::setLength (p, t, s, len);
+                });
+                break;
+            }
+            case 2:
+            {
+                const int t = below (6), s = below (16);
+                f.store().changeSlice (0, [=] (nib::SlicePattern& p) { steps::erase (p, t, steps::headOf (p, t, s)); });
+                break;
+            }
+            case 3: ui.selTrack = below (6); ui.selStep = below (18); break;
+            case 4:
+            {
+                uitest::DisplayState d;
+                d.sliceStep = below (18) - 1;
+                d.sliceActive = (juce::uint32) below (64);
+                uitest::writeDisplay (*f.p().engine, d);
+                break;
+            }
+            case 5: f.p().sliceSolo = below (3) == 0 ? below (64) : 0; break;
+            case 6: f.param (nib::sliceTrackId (below (6))).setValueNotifyingHost ((float) below (2)); break;
+            case 7: f.store().editBank ("Lock", [b = (juce::uint32) below (64)] (nib::Bank& bank) { bank.sliceLock = b; }); break;
+            default:
+            {
+                const int value = below (100);
+                f.store().changeSlice (0, [=] (nib::SlicePattern& p)
+                {
+                    for (auto& track : p.cell)
+                        for (auto& c : track)
+                            if (steps::isCell (c))
+                            {
+                                c.value[0] = (float) value / 100.0f;
+                                break;
+                            }
+                });
+                break;
+            }
+        }
+
+        const float scale = round % 5 == 4 ? 1.5f : 1.0f;
+        const auto cached = uitest::snapshot (f.grid(), scale);
+        SliceGrid fresh (&ui);
+        fresh.setBounds (f.grid().getBounds());
+        const auto drawn = uitest::snapshot (fresh, scale);
+        ASSERT_EQ (cached.getBounds(), drawn.getBounds());
+        // Anti-aliased edges cut by a redrawn area may differ by a level: compare premultiplied
+        // channels within 2 of 255.
+        int differing = 0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+            {
+                const auto p = cached.getPixelAt (x, y).getPixelARGB(), q = drawn.getPixelAt (x, y).getPixelARGB();
+                const auto far = [] (int u, int v) { return std::abs (u - v) > 2; };
+                differing += far (p.getAlpha(), q.getAlpha()) || far (p.getRed(), q.getRed()) || far (p.getGreen(), q.getGreen())
+                             || far (p.getBlue(), q.getBlue()) ? 1 : 0;
+            }
+        ASSERT_EQ (differing, 0) << "round " << round << " at " << scale;
+    }
 }
