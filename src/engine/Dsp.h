@@ -294,6 +294,24 @@ private:
     }
 };
 
+// One-pole DC blocker y = x - x1 + pole y1: a high-pass of about `hz`, inaudible at a few hertz.
+struct DcBlocker
+{
+    double x1 = 0.0, y1 = 0.0;
+    double pole = 0.0;
+
+    void setCutoff (double hz, double sampleRate) noexcept { pole = std::exp (-kTwoPi * hz / sampleRate); }
+    void reset() noexcept { x1 = y1 = 0.0; }
+
+    double process (double x) noexcept
+    {
+        const double y = x - x1 + pole * y1;
+        x1 = x;
+        y1 = std::abs (y) < 1e-18 ? 0.0 : y;
+        return y1;
+    }
+};
+
 // Unit random numbers: each unit keeps its own uint32 state (never 0) and advances it with the
 // xorshift step (13, 17, 5); the new state is the drawn value.
 inline uint32_t xorshiftNext (uint32_t& state) noexcept

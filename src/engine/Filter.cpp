@@ -103,10 +103,10 @@ void MultiFilter::aim (Channel& ch, double target) noexcept
     }
 
     if (kind == 2)
-        setVowel (ch);
+        setVowel (ch, jump);
 }
 
-void MultiFilter::setVowel (Channel& ch) noexcept
+void MultiFilter::setVowel (Channel& ch, bool jump) noexcept
 {
     const double p = ch.glide;
     const int i = std::min (static_cast<int> (p), 3);
@@ -118,16 +118,33 @@ void MultiFilter::setVowel (Channel& ch) noexcept
     const double q[3] = { q1, 1.4 * q1, 1.8 * q1 };
     Svf* sections[3] = { &ch.section1, &ch.section2, &ch.section3 };
 
+    double* target = ch.vowelTarget;
     for (int j = 0; j < 3; ++j)
     {
         const double f0 = kFormant[i][j];
         const double f = std::min (f0 * std::pow (kFormant[i + 1][j] / f0, t) * s, 0.45 * sampleRate);
-        const double g = std::tan (kPi * (f < 1.0 ? 1.0 : f) / sampleRate);
-        sections[j]->setCoefficients (g, 1.0 / q[j]);
+        target[j] = std::tan (kPi * (f < 1.0 ? 1.0 : f) / sampleRate);
+        target[3 + j] = 1.0 / q[j];
+    }
+    const double db = kVowelGainDb[i] + (kVowelGainDb[i + 1] - kVowelGainDb[i]) * t + 5.0 * r;
+    target[6] = 1.6 * std::pow (10.0, db / 20.0);
+
+    if (jump)
+    {
+        for (int j = 0; j < 3; ++j)
+            sections[j]->setCoefficients (target[j], target[3 + j]);
+        ch.vowelLevel = target[6];
+        return;
     }
 
-    const double db = kVowelGainDb[i] + (kVowelGainDb[i + 1] - kVowelGainDb[i]) * t + 5.0 * r;
-    ch.vowelLevel = 1.6 * std::pow (10.0, db / 20.0);
+    // As the other modes interpolate their coefficient across an aim: linear from where the bands are,
+    // landing exactly on the design so that a held vowel keeps it bit for bit.
+    for (int j = 0; j < 3; ++j)
+    {
+        ch.vowelStep[j] = (target[j] - sections[j]->g) * 0.0625;
+        ch.vowelStep[3 + j] = (target[3 + j] - sections[j]->k) * 0.0625;
+    }
+    ch.vowelStep[6] = (target[6] - ch.vowelLevel) * 0.0625;
 }
 
 void MultiFilter::process (float* left, float* right, int numSamples) noexcept
@@ -265,12 +282,26 @@ void MultiFilter::runVowel (Channel& ch, float* x, int numSamples) noexcept
     Svf& s1 = ch.section1;
     Svf& s2 = ch.section2;
     Svf& s3 = ch.section3;
-    const double w1 = ch.vowelLevel * s1.k;
-    const double w2 = ch.vowelLevel * 0.63 * s2.k;
-    const double w3 = ch.vowelLevel * 0.32 * s3.k;
+    double w1 = ch.vowelLevel * s1.k;
+    double w2 = ch.vowelLevel * 0.63 * s2.k;
+    double w3 = ch.vowelLevel * 0.32 * s3.k;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (ch.stepsLeft > 0)
+        {
+            const bool last = --ch.stepsLeft == 0;
+            const double* to = ch.vowelTarget;
+            const double* by = ch.vowelStep;
+            s1.setCoefficients (last ? to[0] : s1.g + by[0], last ? to[3] : s1.k + by[3]);
+            s2.setCoefficients (last ? to[1] : s2.g + by[1], last ? to[4] : s2.k + by[4]);
+            s3.setCoefficients (last ? to[2] : s3.g + by[2], last ? to[5] : s3.k + by[5]);
+            ch.vowelLevel = last ? to[6] : ch.vowelLevel + by[6];
+            w1 = ch.vowelLevel * s1.k;
+            w2 = ch.vowelLevel * 0.63 * s2.k;
+            w3 = ch.vowelLevel * 0.32 * s3.k;
+        }
+
         const double in = x[i];
         const double b1 = s1.tick (in).band;
         const double b2 = s2.tick (in).band;

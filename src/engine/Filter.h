@@ -29,7 +29,11 @@ struct MultiFilter
         double coef = 0.0;                 // g = tan(w) of the section or ladder, or the comb delay [samples]
         double coefStep = 0.0;             // per-sample increment of coef
         double vowelLevel = 1.0;           // linear output gain of the Vowel mode
-        int32_t stepsLeft = 0;             // samples for which coefStep still applies
+        // Vowel mode: the band coefficients and level an aim designed, reached linearly over the steps
+        // left, so that a new vowel glides instead of jumping. Index 0-2 g, 3-5 k of the bands, 6 the level.
+        double vowelTarget[7] {};
+        double vowelStep[7] {};
+        int32_t stepsLeft = 0;             // samples for which coefStep (Vowel: vowelStep) still applies
         bool snap = true;                  // next aim jumps instead of gliding
         int32_t kind = 0;                  // what glide measures: 0 cutoff, 1 comb pitch, 2 vowel position
     };
@@ -58,8 +62,9 @@ struct MultiFilter
     void runVowel (Channel& ch, float* x, int numSamples) noexcept;
     void runLadder (Channel& ch, float* x, int numSamples) noexcept;
 
-    // Designs the three formant sections of a channel from its glide position.
-    void setVowel (Channel& ch) noexcept;
+    // Designs the three formant sections of a channel from its glide position into its vowel target;
+    // `jump` applies it at once, otherwise it is reached over the next 16 samples.
+    void setVowel (Channel& ch, bool jump) noexcept;
 
 private:
     template <int M>

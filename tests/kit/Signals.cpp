@@ -49,6 +49,33 @@ Buffer impulse (int n, int at, float amplitude)
 
 Buffer dc (int n, float value) { return Buffer ((size_t) n, value); }
 
+Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude)
+{
+    std::vector<double> sum ((size_t) n, 0.0);
+    for (double f : freqsHz)
+        for (int h = 1; h * f < 0.45 * sampleRate; ++h)
+        {
+            // Each harmonic as a rotating phasor: exact enough over minutes in double precision.
+            const double w = 6.283185307179586 * h * f / sampleRate;
+            const double c = std::cos (w), s = std::sin (w);
+            double re = 1.0, im = 0.0;
+            for (auto& x : sum)
+            {
+                x += im / h;
+                const double t = re * c - im * s;
+                im = re * s + im * c;
+                re = t;
+            }
+        }
+    double top = 0.0;
+    for (double x : sum)
+        top = std::max (top, std::abs (x));
+    Buffer out ((size_t) n);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = top > 0.0 ? (float) (amplitude * sum[i] / top) : 0.0f;
+    return out;
+}
+
 Stereo dual (const Buffer& mono) { return { mono, mono }; }
 
 double rms (std::span<const float> x)

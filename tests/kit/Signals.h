@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,9 @@ Buffer sine (double freqHz, double sampleRate, int n, float amplitude = 1.0f, do
 Buffer noise (int n, uint32_t seed = 1, float amplitude = 1.0f);
 Buffer impulse (int n, int at = 0, float amplitude = 1.0f);
 Buffer dc (int n, float value);
+// A sustained chord of band-limited sawtooths (every harmonic below 0.45 fs, none above), one per
+// frequency, scaled so that the whole chord peaks at `amplitude`: smooth material on which a click shows.
+Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude = 0.5f);
 // A stereo pair with the same signal on both sides.
 Stereo dual (const Buffer& mono);
 

@@ -14,6 +14,8 @@ void Resonator::prepare (double fs)
     for (auto& side : comb)
         for (auto& c : side)
             c.line.prepare (1.0 / 25.0, fs);
+    for (auto& d : dc)
+        d.setCutoff (10.0, fs);
     tone.prepare (fs);
     tone.reset();
     reset();
@@ -28,6 +30,8 @@ void Resonator::reset() noexcept
             c.last = 0.0;
             c.delay = 0.0;
         }
+    for (auto& d : dc)
+        d.reset();
     tone.reset();
 }
 
@@ -93,7 +97,7 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
         }
         for (int k = 0; k < kAll; ++k)
             y[k] = catmullRom (frac[k], p0[k], p1[k], p2[k], p3[k]);
-        const double x[2] = { left[s], right[s] };
+        const double x[2] = { dc[0].process (left[s]), dc[1].process (right[s]) };
         for (int k = 0; k < kAll; ++k)
         {
             Comb& c = combs[k];

@@ -1,7 +1,7 @@
 #pragma once
 
 // Chord resonator: four tuned comb filters per channel ringing at the notes of a chord, saturated and
-// passed through a bipolar tone filter. A send unit: process replaces the buffers with the wet signal.
+// passed through a bipolar tone filter. DC and the lowest sub-bass are kept out of the combs. A send unit: process replaces the buffers with the wet signal.
 
 #include "engine/Dsp.h"
 
@@ -25,6 +25,7 @@ struct Resonator
     };
 
     Comb comb[2][kCombs];  // left, right
+    DcBlocker dc[2];       // 10 Hz ahead of the combs, whose loop gain at 0 Hz is their feedback
     ToneFilter tone;
     double sampleRate = 48000.0;
 

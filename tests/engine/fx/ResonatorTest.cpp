@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/Resonator.h"
+#include "factory/FactoryBank.h"
 #include "AutoPeriod.h"
+#include "FxProbe.h"
+#include "kit/BusyEngine.h"
+#include "kit/EngineHarness.h"
 #include "kit/Signals.h"
 
 #include <cmath>
+#include <complex>
 #include <memory>
 
 namespace
@@ -98,10 +103,11 @@ TEST (Resonator, DecaySetsTheRingTime)
         auto r = makeResonator (fs);
         r->set (48, 1, c.decay, 0.0, 0.0);
         const auto out = ring (*r, (int) ((c.from + c.span + 0.05) * fs));
-        // The fundamental's level: the overtones die sooner through the comb's averaging.
+        // The fundamental's level: the overtones die sooner through the comb's averaging. The window's low
+        // side lobes keep the slow tail that the DC blocker leaves after the click out of the reading.
         const auto win = (size_t) std::lround (4.0 * fs / 130.8128);
         const auto at = [&] (double t) {
-            return kit::toneDb (std::span<const float> (out).subspan ((size_t) (t * fs), win), 130.8128, fs);
+            return fxprobe::amplitudeDb (std::span<const float> (out).subspan ((size_t) (t * fs), win), 130.8128, fs);
         };
         const double a = at (c.from), b = at (c.from + c.span);
         EXPECT_NEAR (a - b, 60.0 * c.span / c.t60, 1.5);
@@ -172,4 +178,89 @@ TEST (Resonator, FirstSetJumpsLaterSetsGlide)
     r->reset();
     r->set (57, 1, 0.5, 0.0, 0.0);
     EXPECT_DOUBLE_EQ (r->comb[0][0].delay, r->comb[0][0].target);
+}
+
+// A comb's loop gain at 0 Hz is its feedback, so an offset in the input would build up to many times
+// itself: DC in gives no DC out, from a short ring to the longest.
+TEST (Resonator, DcInGivesNoDcOut)
+{
+    const double fs = 48000.0;
+    for (double decay : { 0.0, 0.62, 1.0 })
+    {
+        SCOPED_TRACE (decay);
+        auto r = makeResonator (fs);
+        r->set (45, 2, decay, 0.0, 0.0);
+        auto io = kit::dual (kit::dc ((int) (4 * fs), 0.01f));
+        kit::processInPieces (*r, io);
+        const auto last = std::span<const float> (io.left).subspan ((size_t) (3 * fs));
+        double mean = 0.0;
+        for (float x : last)
+            mean += x;
+        mean /= (double) last.size();
+        EXPECT_LT (std::abs (mean), 1e-4);
+    }
+}
+
+// Keeping DC out leaves the notes alone: a quiet sine at the note comes out at the level of the combs'
+// own response (w = inputGain z^-D / (1 - feedback (1 + z^-1) / 2 z^-D), summed, times the slope 0.98
+// of the saturation at rest) within 0.5 dB, down to the lowest note 24.
+TEST (Resonator, NotesKeepTheirLevelWithTheDcBlocked)
+{
+    const double fs = 48000.0;
+    const double decay = 0.3, t60 = 0.05 * std::pow (120.0, decay);
+    for (int note : { 24, 45, 69 })
+    {
+        SCOPED_TRACE (note);
+        auto r = makeResonator (fs);
+        r->set (note, 1, decay, 0.0, 0.0);  // octave chord: combs 0 and 2 at the note, 1 and 3 an octave up
+        const double hz = 440.0 * std::exp2 ((note - 69) / 12.0);
+        const float amplitude = 0.001f;
+        auto io = kit::dual (kit::sine (hz, fs, (int) (1.5 * fs), amplitude));
+        kit::processInPieces (*r, io);
+        const double measured = fxprobe::amplitude (fxprobe::tail (io.left, (int) (0.5 * fs)), hz, fs);
+
+        const std::complex<double> z = std::polar (1.0, 2.0 * fxprobe::kPi * hz / fs);
+        std::complex<double> sum = 0.0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const double f = 440.0 * std::exp2 ((note + (k % 2) * 12 - 69) / 12.0);
+            const double feedback = std::pow (0.001, 1.0 / (f * t60));
+            const double inputGain = 0.33 * std::sqrt (1.0 - feedback * feedback);
+            const std::complex<double> delay = std::pow (z, -(fs / f - 0.5));
+            sum += inputGain * delay / (1.0 - feedback * 0.5 * (1.0 + 1.0 / z) * delay);
+        }
+        const double expected = amplitude * 0.98 * std::abs (sum);
+        EXPECT_NEAR (kit::toDb (measured), kit::toDb (expected), 0.5);
+    }
+}
+
+// The whole engine on a drum-like loop that carries +0.01 DC, through every resonator pattern of
+// "Resonant Guests": only the dry share of the offset comes out, never a build-up.
+TEST (Resonator, ResonantGuestsPassesNoMoreDcThanItGets)
+{
+    const double fs = 48000.0;
+    const int n = (int) (8 * fs);
+    auto input = kit::noiseBursts (n, fs);
+    for (auto* side : { &input.left, &input.right })
+        for (auto& v : *side)
+            v = 0.5f * v + 0.01f;
+
+    const nib::Bank* bank = nullptr;
+    for (const auto& p : nib::getFactoryPresets())
+        if (p.name == "Resonant Guests")
+            bank = &p.bank;
+    ASSERT_NE (bank, nullptr);
+
+    for (int pattern : { 0, 1, 4, 5, 6 })
+    {
+        SCOPED_TRACE (pattern);
+        kit::EngineHarness h (fs, 512, *bank);
+        h.params.slicePattern = h.params.paintPattern = pattern;
+        const auto out = h.run (input, kit::EngineHarness::blocks (n, 512)).out;
+        double mean = 0.0;
+        for (int i = n / 2; i < n; ++i)
+            mean += out.left[(size_t) i];
+        mean /= n / 2;
+        EXPECT_LT (std::abs (mean), 0.0105);
+    }
 }

@@ -1,0 +1,183 @@
+// The Vowel mode's changes heard on smooth material: a new vowel, formant shift or resonance glides in
+// without a click, while a held vowel is exactly its three designed formant bands.
+
+#include "engine/Filter.h"
+#include "factory/FactoryBank.h"
+#include "kit/EngineHarness.h"
+#include "kit/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace nib;
+
+namespace
+{
+
+constexpr double kFs = 48000.0;
+
+// A sustained A major chord of band-limited saws, one second: the material on which a click is plainest.
+const kit::Stereo& chord()
+{
+    static const kit::Stereo c = kit::dual (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, 48000, 0.4f));
+    return c;
+}
+
+// What a signal carries above 10 kHz (two 12 dB/octave high-passes): a click is a burst of exactly
+// this, while the vowels themselves put little up there.
+class HighBand
+{
+public:
+    explicit HighBand (const kit::Buffer& x) : sum (x.size() + 1, 0.0)
+    {
+        Svf first, second;
+        first.design (10000.0, 0.7071, kFs);
+        second.design (10000.0, 0.7071, kFs);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double y = second.tick (first.tick (x[i]).high).high;
+            sum[i + 1] = sum[i] + y * y;
+        }
+    }
+
+    // Level of the loudest 64-sample stretch starting in [from, to - 64] [dB].
+    double loudestDb (int from, int to) const
+    {
+        double loudest = 0.0;
+        for (int i = from; i + 64 <= to; ++i)
+            loudest = std::max (loudest, sum[(size_t) i + 64] - sum[(size_t) i]);
+        return 10.0 * std::log10 (loudest / 64.0 + 1e-30);
+    }
+
+private:
+    std::vector<double> sum;  // running energy
+};
+
+struct VowelSettings
+{
+    double position, resonance, shift;
+};
+
+// The chord through a Vowel stage set every 16 samples, as the machines do at their control ticks;
+// the settings change from `a` to `b` at sample `at` (a multiple of 16).
+kit::Stereo vowelRender (const VowelSettings& a, const VowelSettings& b, int at)
+{
+    FilterStage stage;
+    stage.prepare (kFs);
+    stage.setMode (MultiFilter::kVowel);
+    kit::Stereo io = chord();
+    const int n = io.size();
+    for (int pos = 0; pos < n; pos += 16)
+    {
+        const auto& s = pos < at ? a : b;
+        stage.set (s.position, s.position, s.resonance, s.shift);
+        stage.process (io.left.data() + pos, io.right.data() + pos, std::min (16, n - pos));
+    }
+    return io;
+}
+
+} // namespace
+
+TEST (VowelGlide, ChangesOnASustainedChordAddNoClick)
+{
+    // Whatever changes, the stretch after it carries no more high burst than the chord carries under
+    // either setting held.
+    struct Case
+    {
+        VowelSettings from, to;
+    };
+    const Case cases[] = {
+        { { 0, 0.55, 0 }, { 4, 0.55, 0 } },      // across the whole vowel line
+        { { 3, 0.75, 0 }, { 4, 0.75, 0 } },
+        { { 4, 0.7, 0 }, { 1, 0.7, 0 } },
+        { { 1.7, 0.8, 0 }, { 3.8, 0.8, 0 } },    // between rows
+        { { 1, 0.6, 0 }, { 3, 0.6, 0.5 } },      // vowel and formant shift together
+        { { 2, 0.85, 0.6 }, { 2, 0.85, -0.4 } }, // the shift alone, an octave down
+        { { 2, 0.3, 0 }, { 2, 1.0, 0 } },        // the resonance alone
+        { { 2, 0.9, -2 }, { 2, 0.9, 2 } },       // the shift across its whole range
+    };
+    const int at = 24000;
+    for (const auto& c : cases)
+    {
+        const double held = std::max (HighBand (vowelRender (c.from, c.from, at).left).loudestDb (at - 4800, at + 4800),
+                                      HighBand (vowelRender (c.to, c.to, at).left).loudestDb (at - 4800, at + 4800));
+        const double change = HighBand (vowelRender (c.from, c.to, at).left).loudestDb (at - 64, at + 1024);
+        EXPECT_LE (change, held) << "vowel " << c.from.position << " > " << c.to.position << ", resonance "
+                                 << c.from.resonance << " > " << c.to.resonance << ", shift " << c.from.shift
+                                 << " > " << c.to.shift;
+    }
+}
+
+TEST (VowelGlide, HeldVowelIsTheThreeDesignedBands)
+{
+    // The bands worked out by hand from the formant table: position 2.5 lies halfway between rows 2
+    // and 3, so each formant is the geometric mean of the two, shifted by 0.3 octave.
+    const double position = 2.5, r = 0.6, shift = 0.3;
+    const double row2[3] = { 270.0, 2290.0, 3010.0 }, row3[3] = { 570.0, 840.0, 2410.0 };
+    const double q1 = 3.0 + 15.0 * r;
+    const double q[3] = { q1, 1.4 * q1, 1.8 * q1 };
+    const double weight[3] = { 1.0, 0.63, 0.32 };
+    const double level = 1.6 * std::pow (10.0, ((1.0 + 10.0) / 2.0 + 5.0 * r) / 20.0);
+    Svf band[3];
+    for (int j = 0; j < 3; ++j)
+        band[j].setCoefficients (std::tan (3.141592653589793 * std::sqrt (row2[j] * row3[j]) * std::exp2 (shift) / kFs), 1.0 / q[j]);
+
+    const auto& input = chord();
+    const int n = input.size();
+    kit::Buffer expected ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        double y = 0.0;
+        for (int j = 0; j < 3; ++j)
+            y += weight[j] * band[j].k * band[j].tick (input.left[(size_t) i]).band;
+        expected[(size_t) i] = (float) (level * y);
+    }
+
+    // Past the 3 ms fade in from the dry signal.
+    const VowelSettings held { position, r, shift };
+    EXPECT_TRUE (kit::samplesEqual (std::span<const float> (expected).subspan (144),
+                                    std::span<const float> (vowelRender (held, held, 0).left).subspan (144), 1e-6f));
+
+    // Reached from another vowel, resonance and shift, the glide ends on the same bands: once the
+    // change has died away the output is the held vowel's.
+    const auto reached = vowelRender ({ 0.0, 0.9, -0.5 }, held, 4800);
+    EXPECT_TRUE (kit::samplesEqual (std::span<const float> (expected).subspan (12000),
+                                    std::span<const float> (reached.left).subspan (12000), 1e-6f));
+}
+
+TEST (VowelGlide, VowelPresetsNeitherClickNorRingOnAChord)
+{
+    // Two factory patterns that change vowel at their steps, the second feeding a drive lane whose
+    // oversampling filters rang after each click. Four bars at 120 BPM, eighth-note steps.
+    struct Case
+    {
+        const char* preset;
+        int pattern;  // SLICE and PAINT pattern index
+    };
+    const Case cases[] = { { "Vowel Choir", 1 }, { "Talking Steps", 0 } };
+    const auto input = kit::dual (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, 8 * 48000, 0.4f));
+    for (const auto& c : cases)
+    {
+        const Bank* bank = nullptr;
+        for (const auto& p : getFactoryPresets())
+            if (p.name == c.preset)
+                bank = &p.bank;
+        ASSERT_NE (bank, nullptr) << c.preset;
+
+        kit::EngineHarness h (kFs, 512, *bank);
+        h.params.slicePattern = h.params.paintPattern = c.pattern;
+        const auto out = h.run (input, kit::EngineHarness::blocks (input.size(), 512)).out;
+        // Every cell start changes the vowel. The stretch after it may carry a little more high band than
+        // the material around it, as the new vowel's formants take over; a click stands far out.
+        const HighBand high (out.left);
+        for (int at = 12000; at + 5000 <= out.size(); at += 12000)
+        {
+            const double around = std::max (high.loudestDb (at - 5000, at - 64), high.loudestDb (at + 1024, at + 5000));
+            EXPECT_LE (high.loudestDb (at - 64, at + 1024), around + 3.0) << c.preset << " at sample " << at;
+        }
+    }
+}
