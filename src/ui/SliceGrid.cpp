@@ -286,6 +286,7 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
 
     auto& store = ui->processor->store;
     store.beginEdit (PatternStore::sliceKind, n);
+    dragPattern = n;
     dragTrack = track;
     pressY = e.position.y;
 
@@ -321,7 +322,8 @@ void SliceGrid::mouseDrag (const juce::MouseEvent& e)
     if (dragMode == 0)
         return;
 
-    const auto& p = pattern();
+    // The gesture stays on the pattern it began on, whatever is shown meanwhile.
+    const auto& p = ui->processor->store.bank.slice[(size_t) dragPattern];
     const auto& cell = p.cell[(size_t) dragTrack][(size_t) dragStep];
     const int t = dragTrack, h = dragStep;
     std::function<void (SlicePattern&)> change;
@@ -345,7 +347,7 @@ void SliceGrid::mouseDrag (const juce::MouseEvent& e)
     if (change == nullptr)
         return;
 
-    ui->processor->store.changeSlice (shownPattern(), change);
+    ui->processor->store.changeSlice (dragPattern, change);
     ui->edited();
     repaint();
 }
@@ -357,7 +359,7 @@ void SliceGrid::mouseUp (const juce::MouseEvent&)
 
     dragMode = 0;
     ui->processor->store.endEdit ("Edit step");
-    const auto& cell = pattern().cell[(size_t) dragTrack][(size_t) dragStep];
+    const auto& cell = ui->processor->store.bank.slice[(size_t) dragPattern].cell[(size_t) dragTrack][(size_t) dragStep];
     if (steps::isCell (cell))
         ui->lastCell[dragTrack] = cell;
     ui->edited();

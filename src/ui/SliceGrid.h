@@ -110,6 +110,7 @@ private:
     static void paintHeader (juce::Graphics&, const View&, int track);
 
     float pressY = 0.0f;
+    int dragPattern = 0;             // the pattern the gesture began on
 
     // The empty step the last single press filled (pattern, track, step): the double-click that
     // follows that press leaves the new cell alone, so one double-click is one undo step.

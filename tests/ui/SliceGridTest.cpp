@@ -58,6 +58,23 @@ TEST (SliceGrid, LengthDragsShortenTakeOverNeighboursAndStopAtTheLastStep)
     }
 }
 
+TEST (SliceGrid, ADragStaysOnThePatternItBeganOn)
+{
+    // The engine moves the shown pattern while the mouse is held: the drag goes on where it began.
+    Grid f;
+    f.row (3, 1, ".....2.2");
+    f.mouse.waitBetweenGestures();
+    f.mouse.down (f.at (1, 5));
+    f.mouse.drag (f.at (1, 6));
+    f.c().ui.pattern[0] = 3;
+    f.mouse.drag (f.at (1, 7));
+    f.mouse.up (f.at (1, 7));
+    EXPECT_EQ (f.row (1, 0), f.with (".....x--........", f.cell (1, 5).type));
+    EXPECT_EQ (f.row (1, 3), ".....2.2........");
+    EXPECT_TRUE (f.c().ui.lastCell[1] == f.cell (1, 5, 0));
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Edit step"));
+}
+
 TEST (SliceGrid, ThePressPointChoosesLengthOrValueDrag)
 {
     Grid f;
