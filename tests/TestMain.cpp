@@ -26,8 +26,9 @@ void createWindowManagerAtoms()
 
     // The connection stays open for the whole run: a bare X server resets, and forgets its atoms,
     // when its last client leaves.
+    static void* display = nullptr;
     if (openDisplay != nullptr && internAtom != nullptr)
-        if (void* display = openDisplay (nullptr))
+        if ((display = openDisplay (nullptr)) != nullptr)
             for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
                                       "WM_CHANGE_STATE", "WM_STATE" })
                 internAtom (display, name, 0);

@@ -185,6 +185,9 @@ void PatternStore::replaceBank (const Bank& source, bool undoable)
 
     const juce::ScopedLock sl (lock);
 
+    // A newer bank wins over one restored off the thread and not yet adopted.
+    restored.reset();
+
     // A gesture still open on the old bank is abandoned: its release must never record a step
     // that puts a pattern of the old bank into the new one. (A caller that wants the gesture kept
     // as a step of its own closes it before opening its transaction.)
@@ -196,10 +199,33 @@ void PatternStore::replaceBank (const Bank& source, bool undoable)
         putBank (*validated);
 }
 
+void PatternStore::restoreBankOffThread (const Bank& source)
+{
+    auto validated = std::make_unique<Bank> (source);
+    sanitise (*validated);
+
+    const juce::ScopedLock sl (lock);
+    publishShadow (*validated);
+    restored = std::move (validated);
+}
+
+bool PatternStore::adoptRestoredBank()
+{
+    const juce::ScopedLock sl (lock);
+    if (restored == nullptr)
+        return false;
+
+    editKind = -1;
+    working = *restored;
+    restored.reset();
+    publishAll();
+    return true;
+}
+
 std::unique_ptr<Bank> PatternStore::copyBank() const
 {
     const juce::ScopedLock sl (lock);
-    return std::make_unique<Bank> (working);
+    return std::make_unique<Bank> (restored != nullptr ? *restored : working);
 }
 
 //==============================================================================
@@ -252,6 +278,18 @@ void PatternStore::publishPaint (int index)
     }
     paintDirty.fetch_or (1u << index);
     editCounter.fetch_add (1);
+}
+
+void PatternStore::publishShadow (const Bank& source)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (shadowLock);
+        shadow.slice = source.slice;
+        shadow.paint = source.paint;
+    }
+    sliceDirty.fetch_or (0xFFFFu);
+    paintDirty.fetch_or (0xFFFFu);
+    editCounter.fetch_add (32);
 }
 
 void PatternStore::publishAll()

@@ -19,9 +19,9 @@ namespace nib
 // pattern is published into a shadow bank under a spin lock. The audio thread takes the published
 // patterns at the start of a block with a single try of that spin lock, so it never waits.
 //
-// Threads: the message thread edits, undoes and reads `bank` without a lock; host threads may copy
-// (`copyBank`) and restore (`replaceBank` without undo) at any time; the audio thread only calls
-// `takeChanges`. Every write of the working bank holds `lock`, and every publication enters the
+// Threads: the message thread edits, undoes and reads `bank` without a lock and is the only thread
+// that writes it; host threads may copy (`copyBank`) and restore (`restoreBankOffThread`) at any time;
+// the audio thread only calls `takeChanges`. Every write of the working bank holds `lock`, and every publication enters the
 // spin lock while `lock` is held; the spin lock is never held while `lock` is taken.
 //
 // A store holds two whole banks (several hundred kilobytes): keep it on the heap or inside a heap
@@ -66,7 +66,18 @@ public:
     // gesture is abandoned, so its release records nothing.
     void replaceBank (const Bank& source, bool undoable);
 
-    // A heap copy of the whole working bank, taken under the lock. Never on the audio thread.
+    // A state restored on a thread other than the message thread. The audio thread gets the bank at
+    // once; the working bank, which the editor reads without a lock, takes it only when the message
+    // thread calls adoptRestoredBank. Until then copyBank returns the restored bank, so a state saved
+    // in between holds what was restored.
+    void restoreBankOffThread (const Bank& source);
+
+    // Message thread: puts a bank restored off the thread into the working bank (abandoning an open
+    // gesture). False when there was none.
+    bool adoptRestoredBank();
+
+    // A heap copy of the whole working bank (or of a restored bank not yet adopted), taken under the
+    // lock. Never on the audio thread.
     std::unique_ptr<Bank> copyBank() const;
 
     //==============================================================================
@@ -97,6 +108,7 @@ private:
     void publishSlice (int index);
     void publishPaint (int index);
     void publishAll();
+    void publishShadow (const Bank& source);
     void perform (std::unique_ptr<juce::UndoableAction> action);
 
     juce::UndoManager* undoManager;
@@ -111,6 +123,7 @@ private:
     int editIndex = 0;
     SlicePattern sliceSnapshot;
     PaintPattern paintSnapshot;
+    std::unique_ptr<Bank> restored;            // restored off the message thread, not yet adopted; under `lock`
 
 public:
     // Read directly, without a lock, on the message thread: the working bank (grids, inspectors,

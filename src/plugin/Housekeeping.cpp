@@ -3,8 +3,9 @@
 namespace nib
 {
 
-// Runs on the message thread every 50 ms: finishes a state restore parked by a host thread, loads
-// the favourite chosen by a MIDI program change and hands learned controller values to the host.
+// Runs on the message thread every 50 ms: finishes a state restore parked by a host thread (bank and
+// identity), loads the favourite chosen by a MIDI program change and hands learned controller values
+// to the host.
 void Processor::timerCallback()
 {
     housekeeping();
@@ -12,6 +13,9 @@ void Processor::timerCallback()
 
 void Processor::housekeeping()
 {
+    // Before the identity: the clean reference of the modified mark is taken after the bank is in.
+    store.adoptRestoredBank();
+
     if (pending.ready.load())
     {
         juce::String name, category;

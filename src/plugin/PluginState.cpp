@@ -121,12 +121,20 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         ranged->setValueNotifyingHost (target);
     }
 
-    // Bank: a state without one restores the default bank.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
+
+    // Bank: a state without one restores the default bank. Off the message thread the editor may be
+    // reading the working bank right now, so the bank is parked for the timer (the audio thread
+    // plays it at once either way).
     {
         auto bank = std::make_unique<Bank>();
         if (auto* bankXml = findBankElement (*xml))
             PatternStore::fromXml (*bankXml, *bank);
-        store.replaceBank (*bank, false);
+        if (onMessageThread)
+            store.replaceBank (*bank, false);
+        else
+            store.restoreBankOffThread (*bank);
     }
 
     const auto name = xml->getStringAttribute ("presetName", "Init");
@@ -160,9 +168,6 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             macroCc[k].exchange (cc);
         }
     }
-
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
 
     const juce::ScopedLock sl (uiLock);
 

@@ -59,6 +59,8 @@ Content::Content (Processor& p)
 
     configureMaster();
 
+    // It covers the whole window with its own background: the editor behind it need not paint.
+    setOpaque (true);
     setSize (kWidth, kHeight);
 
     page = p.uiPage.load() > 0 ? 1 : 0;
@@ -190,27 +192,26 @@ void Content::resized()
 {
     auto area = getLocalBounds().reduced (12, 0);
 
+    // Each widget with the gap that follows it, cut from one end of the header.
+    struct Slot
+    {
+        juce::Component* component;
+        int width, gap;
+    };
     auto header = area.removeFromTop (52).reduced (0, 10);
-    header.removeFromLeft (250);
-    prevChip.setBounds (header.removeFromLeft (26));
-    header.removeFromLeft (4);
-    presetChip.setBounds (header.removeFromLeft (260));
-    header.removeFromLeft (4);
-    nextChip.setBounds (header.removeFromLeft (26));
-    header.removeFromLeft (8);
-    favChip.setBounds (header.removeFromLeft (44));
-    header.removeFromLeft (4);
-    saveChip.setBounds (header.removeFromLeft (52));
-
-    sizeChip.setBounds (header.removeFromRight (56));
-    header.removeFromRight (8);
-    routingChip.setBounds (header.removeFromRight (126));
-    header.removeFromRight (6);
-    mixModeChip.setBounds (header.removeFromRight (106));
-    header.removeFromRight (14);
-    redoChip.setBounds (header.removeFromRight (52));
-    header.removeFromRight (4);
-    undoChip.setBounds (header.removeFromRight (52));
+    header.removeFromLeft (250);  // the title
+    for (const auto& s : { Slot { &prevChip, 26, 4 }, Slot { &presetChip, 260, 4 }, Slot { &nextChip, 26, 8 },
+                           Slot { &favChip, 44, 4 }, Slot { &saveChip, 52, 0 } })
+    {
+        s.component->setBounds (header.removeFromLeft (s.width));
+        header.removeFromLeft (s.gap);
+    }
+    for (const auto& s : { Slot { &sizeChip, 56, 8 }, Slot { &routingChip, 126, 6 }, Slot { &mixModeChip, 106, 14 },
+                           Slot { &redoChip, 52, 4 }, Slot { &undoChip, 52, 0 } })
+    {
+        s.component->setBounds (header.removeFromRight (s.width));
+        header.removeFromRight (s.gap);
+    }
 
     area.removeFromTop (58);  // the tab band
     sliceOnChip.setBounds (516, 70, 40, 22);

@@ -187,6 +187,10 @@ void Content::refreshPaintPage()
         std::copy (std::begin (now), std::end (now), std::begin (laneGrid.watched));
         laneGrid.repaint();
     }
+    else
+    {
+        laneGrid.repaintIfLanesChanged();
+    }
 
     auto& inspector = laneInspector;
     if (ui.selLane != inspector.shownLane)
@@ -199,6 +203,10 @@ void Content::refreshPaintPage()
         inspector.shownBlock = ui.selBlock;
         inspector.shownPattern = shown;
         inspector.repaint();
+    }
+    else
+    {
+        inspector.repaintIfStepMoved();
     }
 
     for (auto& k : inspector.valueKnob)

@@ -1,27 +1,710 @@
 #include "ui/LaneGrid.h"
 
+#include "model/Catalogue.h"
+#include "model/Parameters.h"
+#include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
 #include "ui/Look.h"
+
+#include <cmath>
 
 namespace nib::ui
 {
 
-LaneGrid::LaneGrid (Ui* u) : ui (u) {}
+//==============================================================================
+namespace blocks
+{
+    namespace
+    {
+        constexpr bool inRange (int s) noexcept { return s >= 0 && s < kMaxSteps; }
+        constexpr uint32_t bit (int s) noexcept { return 1u << s; }
+    }
+
+    bool painted (const Lane& lane, int s) noexcept
+    {
+        return inRange (s) && (lane.on & bit (s)) != 0;
+    }
+
+    bool startsBlock (const Lane& lane, int s) noexcept
+    {
+        return painted (lane, s) && (s == 0 || (lane.start & bit (s)) != 0 || ! painted (lane, s - 1));
+    }
+
+    int firstStep (const Lane& lane, int s) noexcept
+    {
+        s = juce::jlimit (0, kMaxSteps - 1, s);
+        while (s > 0 && painted (lane, s) && (lane.start & bit (s)) == 0 && painted (lane, s - 1))
+            --s;
+        return s;
+    }
+
+    int length (const Lane& lane, int first, int limit) noexcept
+    {
+        int len = 1;
+        while (len < limit && painted (lane, first + len) && (lane.start & bit (first + len)) == 0)
+            ++len;
+        return len;
+    }
+
+    int laneLength (const PaintPattern& p, int i) noexcept
+    {
+        const int own = p.lane[(size_t) juce::jlimit (0, kNumLanes - 1, i)].steps;
+        return own != 0 ? std::min (own, kMaxSteps) : juce::jlimit (1, kMaxSteps, (int) p.steps);
+    }
+
+    int columns (const PaintPattern& p) noexcept
+    {
+        int n = p.steps;
+        for (int i = 0; i < kNumLanes; ++i)
+            n = std::max (n, laneLength (p, i));
+        return juce::jlimit (1, kMaxSteps, n);
+    }
+
+    void markAfter (Lane& lane, int e) noexcept
+    {
+        if (painted (lane, e))
+            lane.start |= bit (e);
+    }
+
+    void paintOne (Lane& lane, int s) noexcept
+    {
+        if (! inRange (s))
+            return;
+        lane.on |= bit (s);
+        lane.start |= bit (s);
+    }
+
+    namespace
+    {
+        void clear (Lane& lane, int from, int to) noexcept
+        {
+            for (int s = std::max (from, 0); s < std::min (to, kMaxSteps); ++s)
+            {
+                lane.on &= ~bit (s);
+                lane.start &= ~bit (s);
+            }
+        }
+
+        // Paints first .. end - 1 as one block; a painted step at `end` that would run on becomes
+        // a block of its own first.
+        void fill (Lane& lane, int first, int end) noexcept
+        {
+            if (end > 0 && end < kMaxSteps && painted (lane, end) && (lane.start & bit (end)) == 0 && painted (lane, end - 1))
+                lane.start |= bit (end);
+            for (int s = std::max (first, 0); s < std::min (end, kMaxSteps); ++s)
+            {
+                lane.on |= bit (s);
+                lane.start &= ~bit (s);
+            }
+            if (inRange (first))
+                lane.start |= bit (first);
+        }
+    }
+
+    void erase (Lane& lane, int first, int len) noexcept
+    {
+        markAfter (lane, first + len);
+        clear (lane, first, first + len);
+    }
+
+    void eraseAt (Lane& lane, int s) noexcept
+    {
+        if (! painted (lane, s))
+            return;
+        const int first = firstStep (lane, s);
+        erase (lane, first, length (lane, first, kMaxSteps - first));
+    }
+
+    void move (Lane& lane, int first, int to, int len) noexcept
+    {
+        if (! inRange (first) || ! inRange (to))
+            return;
+        const auto chance = lane.chance[(size_t) first];
+        const auto cond = lane.cond[(size_t) first];
+        erase (lane, first, len);
+        fill (lane, to, to + len);
+        lane.chance[(size_t) to] = chance;
+        lane.cond[(size_t) to] = cond;
+    }
+
+    void resize (Lane& lane, int first, int from, int to) noexcept
+    {
+        if (! inRange (first))
+            return;
+        if (to < from)
+        {
+            markAfter (lane, first + from);
+            clear (lane, first + to, first + from);
+        }
+        fill (lane, first, first + to);
+    }
+
+    bool joinWithBefore (Lane& lane, int first) noexcept
+    {
+        if (first < 1 || ! painted (lane, first) || ! painted (lane, first - 1))
+            return false;
+        lane.start &= ~bit (first);
+        return true;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    constexpr float kHeader = LaneGrid::kHeaderWidth;
+
+    const char* const kHeaderTip = "Dot: lane on/off, S = solo, L = exclude from the dice. Drag the name: order in the signal path.";
+    // Window managers on Linux desktops take alt-drag for themselves, so shift erases as well.
+    const char* const kStepTip = "Drag paints a block, drag its edge to change the length, drag its middle to move it. "
+                                 "Double-click deletes, right-click: chance, condition, join. Alt- or shift-drag erases.";
+
+    juce::Colour brightened (juce::Colour c, float amount)
+    {
+        const auto channel = [amount] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / (1.0f + amount)); };
+        return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+    }
+
+    juce::uint8 alphaByte (float factor)
+    {
+        return factor <= 0.0f ? 0 : factor >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (factor * 255.0f);
+    }
+}
+
+LaneGrid::LaneGrid (Ui* u) : ui (u)
+{
+    // The cached layer carries the background the content shows here, so the content need not be
+    // painted under the grid at every step.
+    setOpaque (true);
+    std::fill (std::begin (drawnLaneStep), std::end (drawnLaneStep), -1);
+}
+
 LaneGrid::~LaneGrid() = default;
 
-void LaneGrid::mouseMove (const juce::MouseEvent&) {}
-void LaneGrid::mouseDown (const juce::MouseEvent&) {}
-void LaneGrid::mouseDrag (const juce::MouseEvent&) {}
-void LaneGrid::mouseUp (const juce::MouseEvent&) {}
-void LaneGrid::mouseDoubleClick (const juce::MouseEvent&) {}
-void LaneGrid::headerClick (int, juce::Point<int>, const juce::MouseEvent&) {}
-void LaneGrid::blockMenu (int, int) {}
+int LaneGrid::shownPattern() const noexcept
+{
+    return juce::jlimit (0, kNumPatterns - 1, ui->pattern[1]);
+}
+
+const PaintPattern& LaneGrid::pattern (int index) const noexcept
+{
+    return ui->processor->store.bank.paint[(size_t) juce::jlimit (0, kNumPatterns - 1, index)];
+}
+
+LaneGrid::Geometry LaneGrid::geometry (const PaintPattern& p) const noexcept
+{
+    const int n = blocks::columns (p);
+    return { (float) getHeight() / (float) kNumLanes, ((float) getWidth() - kHeader) / (float) n, n };
+}
+
+int LaneGrid::rowAt (float y, const Geometry& geo) const noexcept
+{
+    return geo.rowH > 0.0f ? juce::jlimit (0, kNumLanes - 1, (int) (y / geo.rowH)) : 0;
+}
+
+int LaneGrid::columnAt (float x, const Geometry& geo) const noexcept
+{
+    return geo.stepW > 0.0f ? juce::jlimit (0, geo.columns - 1, (int) ((x - kHeader) / geo.stepW)) : 0;
+}
+
+int LaneGrid::lanePlayStep (int lane) const noexcept
+{
+    // An engine never prepared holds 0 in its lane steps: a stopped machine lights nothing.
+    const auto& paint = ui->processor->engine->paint;
+    return paint.playPattern.load() == ui->pattern[1] && paint.playStep.load() >= 0 ? (int) paint.laneStep[lane].load() : -1;
+}
+
+//==============================================================================
+void LaneGrid::mouseMove (const juce::MouseEvent& e)
+{
+    setTooltip (e.position.x < kHeader ? kHeaderTip : kStepTip);
+}
+
+void LaneGrid::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() < 2)
+        fresh = {};  // a new click, not the second of a double-click
+
+    auto& store = ui->processor->store;
+    const int patternIndex = shownPattern();
+    const auto& p = pattern (patternIndex);
+    const auto geo = geometry (p);
+    const int row = rowAt (e.position.y, geo);
+
+    if (e.position.x < kHeader)
+    {
+        headerClick (row, e.getPosition(), e);
+        return;
+    }
+
+    const int i = p.order[(size_t) row];
+    const int c = columnAt (e.position.x, geo);
+    const int L = blocks::laneLength (p, i);
+    const auto& lane = p.lane[(size_t) i];
+    ui->selLane = i;
+    dragLane = i;
+    dragStep = c;
+    repaint();  // the header of the selected lane lights up
+
+    if (c >= L)
+    {
+        ui->edited();
+        return;
+    }
+
+    if (isPopupClick (e))
+    {
+        if (blocks::painted (lane, c))
+        {
+            ui->selBlock = blocks::firstStep (lane, c);
+            blockMenu (i, ui->selBlock);
+        }
+        ui->edited();
+        return;
+    }
+
+    store.beginEdit (PatternStore::paintKind, ui->pattern[1]);
+    dragPattern = patternIndex;
+    dragChanged = false;
+
+    if (blocks::painted (lane, c))
+    {
+        blockStart = blocks::firstStep (lane, c);
+        blockLen = blocks::length (lane, blockStart, L - blockStart);
+        if (e.mods.isAltDown() || e.mods.isShiftDown())
+        {
+            const int s = blockStart, len = blockLen;
+            store.changePaint (patternIndex, [i, s, len] (PaintPattern& pp) { blocks::erase (pp.lane[(size_t) i], s, len); });
+            dragMode = 2;
+        }
+        else
+        {
+            const float edge = kHeader + (float) (blockStart + blockLen) * geo.stepW - std::min (0.4f * geo.stepW, 12.0f);
+            dragMode = e.position.x > edge ? 3 : 4;
+        }
+    }
+    else
+    {
+        store.changePaint (patternIndex, [i, c] (PaintPattern& pp) { blocks::paintOne (pp.lane[(size_t) i], c); });
+        dragMode = 1;
+        blockStart = c;
+        blockLen = 1;
+    }
+
+    ui->selBlock = blockStart;
+    ui->edited();
+    repaint();
+}
+
+void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::MouseEvent& e)
+{
+    auto& processor = *ui->processor;
+    const int patternIndex = shownPattern();
+    const int i = pattern (patternIndex).order[(size_t) juce::jlimit (0, kNumLanes - 1, row)];
+    const int x = position.x;
+
+    ui->selLane = i;
+    ui->selBlock = -1;
+
+    if (x > 86 && x < 107)
+    {
+        processor.paintSolo.exchange (processor.paintSolo.load() ^ (1 << i));
+    }
+    else if (x >= 107)
+    {
+        processor.store.editBank ("Lock", [i] (Bank& b) { b.paintLock ^= 1u << i; });
+    }
+    else if (x < 24)
+    {
+        if (auto* param = processor.parameters.getParameter (laneId (i)))
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
+            param->endChangeGesture();
+        }
+    }
+    else if (! isPopupClick (e))
+    {
+        dragMode = 5;
+        nameFrom = nameTo = row;
+        dragPattern = patternIndex;
+    }
+
+    ui->edited();
+    repaint();
+}
+
+void LaneGrid::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto& p = pattern (dragPattern);
+    const auto geo = geometry (p);
+
+    if (dragMode == 5)
+    {
+        nameTo = rowAt (e.position.y, geo);
+        repaint();
+        return;
+    }
+
+    if (dragMode < 1 || dragMode > 4)
+        return;
+
+    auto& store = ui->processor->store;
+    const int i = dragLane;
+    const int m = columnAt (e.position.x, geo);
+    const int L = blocks::laneLength (p, i);
+    const auto& lane = p.lane[(size_t) i];
+    const auto change = [&] (std::function<void (Lane&)> edit)
+    {
+        store.changePaint (dragPattern, [i, &edit] (PaintPattern& pp) { edit (pp.lane[(size_t) i]); });
+        dragChanged = true;
+    };
+
+    if (dragMode == 2)
+    {
+        if (blocks::painted (lane, m))
+            change ([m] (Lane& l) { blocks::eraseAt (l, m); });
+    }
+    else if (dragMode == 4)
+    {
+        const int to = juce::jlimit (0, std::max (0, L - blockLen), blockStart + (m - dragStep));
+        if (to != blockStart)
+        {
+            const int from = blockStart, len = blockLen;
+            change ([from, to, len] (Lane& l) { blocks::move (l, from, to, len); });
+            dragStep += to - blockStart;
+            blockStart = to;
+            ui->selBlock = to;
+        }
+    }
+    else
+    {
+        const int len = m < blockStart ? 1 : std::min (L - blockStart, m - blockStart + 1);
+        if (len != blockLen && len >= 1)
+        {
+            const int s = blockStart, from = blockLen;
+            change ([s, from, len] (Lane& l) { blocks::resize (l, s, from, len); });
+            blockLen = len;
+        }
+    }
+
+    ui->edited();
+    repaint();
+}
+
+void LaneGrid::mouseUp (const juce::MouseEvent&)
+{
+    auto& store = ui->processor->store;
+
+    if (dragMode == 5)
+    {
+        if (nameTo >= 0 && nameTo != nameFrom)
+        {
+            const int from = nameFrom, to = nameTo;
+            store.beginEdit (PatternStore::paintKind, dragPattern);
+            store.changePaint (dragPattern, [from, to] (PaintPattern& pp)
+            {
+                const auto moved = pp.order[(size_t) from];
+                if (from < to)
+                    std::copy (pp.order.begin() + from + 1, pp.order.begin() + to + 1, pp.order.begin() + from);
+                else
+                    std::copy_backward (pp.order.begin() + to, pp.order.begin() + from, pp.order.begin() + from + 1);
+                pp.order[(size_t) to] = moved;
+            });
+            store.endEdit ("Lane order");
+            ui->edited();
+        }
+        nameTo = -1;
+        dragMode = 0;
+        repaint();
+        return;
+    }
+
+    if (dragMode < 1 || dragMode > 4)
+        return;
+
+    const bool paintedOneStep = dragMode == 1 && ! dragChanged;
+    dragMode = 0;
+    store.endEdit ("Paint");
+    if (paintedOneStep)
+        fresh = { dragPattern, dragLane, blockStart, store.editCount.load() };
+    ui->edited();
+}
+
+void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.position.x < kHeader)
+        return;
+
+    auto& store = ui->processor->store;
+    const int patternIndex = shownPattern();
+    const auto& p = pattern (patternIndex);
+    const auto geo = geometry (p);
+    const int i = p.order[(size_t) rowAt (e.position.y, geo)];
+    const int c = columnAt (e.position.x, geo);
+
+    // JUCE delivers the double-click after the second release: a step the first click of this
+    // double-click painted was empty when it began, and stays painted as that click left it.
+    const bool justPainted = fresh.pattern == patternIndex && fresh.lane == i && fresh.step == c
+                             && fresh.editCount == store.editCount.load();
+    fresh = {};
+    if (justPainted)
+        return;
+
+    if (blocks::painted (p.lane[(size_t) i], c))
+    {
+        store.beginEdit (PatternStore::paintKind, ui->pattern[1]);
+        store.changePaint (patternIndex, [i, c] (PaintPattern& pp) { blocks::eraseAt (pp.lane[(size_t) i], c); });
+        store.endEdit ("Delete block");
+    }
+
+    ui->edited();
+    ui->selBlock = -1;
+    repaint();
+}
+
+//==============================================================================
+uint32_t LaneGrid::lanesOn() const noexcept
+{
+    uint32_t mask = 0;
+    for (int i = 0; i < kNumLanes; ++i)
+        if (ui->processor->raw.lane[(size_t) i]->load() > 0.5f)
+            mask |= 1u << i;
+    return mask;
+}
+
+void LaneGrid::repaintIfLanesChanged()
+{
+    bool moved = lanesOn() != drawnOn;
+    for (int i = 0; i < kNumLanes && ! moved; ++i)
+        moved = lanePlayStep (i) != drawnLaneStep[i];
+    if (moved)
+        repaint();
+}
+
+LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const Geometry& geo, float scale) const
+{
+    return { getWidth(), getHeight(), geo.columns, p.rate == 1 || p.rate == 3 || p.rate == 5 ? 3 : 4, scale };
+}
+
+LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
+{
+    const auto& processor = *ui->processor;
+    const int i = p.order[(size_t) r];
+    const auto& lane = p.lane[(size_t) i];
+    const int solo = processor.paintSolo.load();
+
+    RowKey k;
+    k.lane = i;
+    k.length = blocks::laneLength (p, i);
+    k.own = lane.steps;
+    k.selected = i == ui->selLane;
+    k.selBlock = k.selected ? ui->selBlock : -1;
+    k.on = processor.raw.lane[(size_t) i]->load() > 0.5f;
+    k.audible = solo == 0 || ((solo >> i) & 1) != 0;
+    k.solo = ((solo >> i) & 1) != 0;
+    k.lock = ((processor.store.bank.paintLock >> i) & 1u) != 0;
+    k.drop = dragMode == 5 && r == nameTo;
+    k.painted = lane.on;
+    k.starts = lane.start;
+    k.chance = lane.chance;
+    k.cond = lane.cond;
+    return k;
+}
 
 void LaneGrid::paint (juce::Graphics& g)
 {
-    drawPanel (g, getLocalBounds().toFloat(), 8.0f);
-    drawCaption (g, "PAINT LANES", getLocalBounds().toFloat().reduced (12.0f, 6.0f), col::dim, 10.0f,
-                 juce::Justification::topLeft, 0.1f);
+    const auto& p = pattern (shownPattern());
+    const auto geo = geometry (p);
+    const auto& paint = ui->processor->engine->paint;
+    const int playStep = paint.playStep.load();
+
+    // While the engine plays, the grid repaints at every step. Everything but the dots and the
+    // playing marks (some 600 rounded shapes and the block texts) comes from an image in which a
+    // row is drawn again only when it changed: an edit, the selection, a switch, a solo, a lock.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = layerKey (p, geo, scale);
+    const auto imageBounds = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().withZeroOrigin();
+    const bool whole = ! (key == cachedKey) || layer.isNull() || layer.getBounds() != imageBounds;
+    if (layer.isNull() || layer.getBounds() != imageBounds)
+        layer = juce::Image (juce::Image::RGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), false);
+
+    for (int r = 0; r < kNumLanes; ++r)
+    {
+        const auto rk = rowKey (p, r);
+        if (! whole && rk == cachedRows[(size_t) r])
+            continue;
+        cachedRows[(size_t) r] = rk;
+
+        // The row's device pixels; its neighbours are drawn too, for what of them falls inside.
+        const int top = (int) std::floor ((float) r * geo.rowH * scale);
+        const int bottom = (int) std::ceil ((float) (r + 1) * geo.rowH * scale);
+        juce::Graphics lg (layer);
+        lg.reduceClipRegion (0, top, layer.getWidth(), bottom - top);
+        lg.addTransform (juce::AffineTransform::scale (scale));
+        lg.fillAll (col::background);
+        for (int n = std::max (r - 1, 0); n <= std::min (r + 1, kNumLanes - 1); ++n)
+            paintLayer (lg, p, geo, n);
+    }
+    cachedKey = key;
+
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+
+    drawnOn = lanesOn();
+    for (int r = 0; r < kNumLanes; ++r)
+        paintLive (g, p, geo, r);
+
+    if (paint.playPattern.load() == ui->pattern[1] && playStep >= 0)
+    {
+        g.setColour (col::paint);
+        g.fillRect (kHeader + (float) playStep * geo.stepW + 2.0f, 0.0f, geo.stepW - 4.0f, 2.0f);
+    }
+}
+
+namespace
+{
+    juce::Rectangle<float> blockBox (float rowY, float rowH, float stepW, int first, int len)
+    {
+        return { kHeader + (float) first * stepW + 1.5f, rowY + 2.5f, std::max ((float) len * stepW - 3.0f, 0.0f),
+                 std::max (rowH - 5.0f, 0.0f) };
+    }
+
+    // The selection outline and the chance and condition text, which lie over everything else of a block.
+    void drawBlockMarks (juce::Graphics& g, const Lane& lane, int first, juce::Rectangle<float> box, bool selected)
+    {
+        if (selected)
+        {
+            g.setColour (col::text);
+            g.drawRoundedRectangle (box, 3.5f, 1.5f);
+        }
+
+        const int chance = lane.chance[(size_t) first];
+        const int cond = lane.cond[(size_t) first];
+        juce::String info;
+        if (chance < 100)
+            info << chance << "%";
+        if (cond != 0)
+            info << (info.isEmpty() ? "" : " ") << conditionName (cond);
+        if (info.isNotEmpty() && box.getWidth() > 26.0f)
+        {
+            g.setColour (col::background);
+            g.setFont (font (8.0f, Weight::DemiBold));
+            g.drawText (info, box.withTrimmedLeft (3.0f).withWidth (std::max (box.getWidth() - 6.0f, 0.0f)),
+                        juce::Justification::centredLeft, false);
+        }
+    }
+}
+
+// Rows never overlap, and the layer holds a row's parts in the order they are drawn; paintLive adds
+// the playing marks over them.
+void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r) const
+{
+    const auto& processor = *ui->processor;
+    const int i = p.order[(size_t) r];
+    const auto& lane = p.lane[(size_t) i];
+    const auto colour = col::lane (i);
+    const int solo = processor.paintSolo.load();
+    const bool on = processor.raw.lane[(size_t) i]->load() > 0.5f;
+    const bool audible = solo == 0 || ((solo >> i) & 1) != 0;
+    const int L = blocks::laneLength (p, i);
+
+    const float rowH = geo.rowH, stepW = geo.stepW;
+    const float rowY = (float) r * rowH;
+    const float h2 = std::max (rowH - 2.0f, 0.0f);
+    const float cy = rowY + 1.0f + h2 / 2.0f;
+
+    // Header, but for the dot.
+    g.setColour (i == ui->selLane ? brightened (col::cell, 0.06f) : col::cell);
+    g.fillRoundedRectangle (2.0f, rowY + 1.0f, 128.0f, h2, 4.0f);
+    g.setColour (colour);
+    g.fillRoundedRectangle (2.0f, rowY + 1.0f, 3.0f, h2, 1.5f);
+
+    // Over the plate, or the plate would hide it.
+    if (dragMode == 5 && r == nameTo)
+    {
+        g.setColour (col::text);
+        g.fillRect (2.0f, rowY + 1.0f, 128.0f, 2.0f);
+    }
+
+    drawCaption (g, laneInfo (i).name, { 26.0f, rowY + 1.0f, 66.0f, h2 }, on && audible ? col::text : col::dim, 9.5f,
+                 juce::Justification::centredLeft, 0.06f);
+    if (lane.steps != 0)
+        drawCaption (g, juce::String ((int) lane.steps), { 66.0f, rowY + 1.0f, 18.0f, h2 }, colour, 9.0f,
+                     juce::Justification::centred, 0.1f);
+    drawTag (g, { 88.0f, cy - 6.5f, 17.0f, 13.0f }, "S", ((solo >> i) & 1) != 0, col::macro);
+    drawTag (g, { 109.0f, cy - 6.5f, 17.0f, 13.0f }, "L", ((processor.store.bank.paintLock >> i) & 1u) != 0, col::label);
+
+    // Step plates.
+    const int group = p.rate == 1 || p.rate == 3 || p.rate == 5 ? 3 : 4;
+    const float plateW = std::max (stepW - 2.0f, 0.0f), plateH = std::max (rowH - 3.0f, 0.0f);
+    for (int c = 0; c < geo.columns; ++c)
+    {
+        g.setColour (c >= L ? col::panelDeep : (c / group) % 2 == 1 ? col::cellAlt : col::cell);
+        g.fillRoundedRectangle (kHeader + (float) c * stepW + 1.0f, rowY + 1.5f, plateW, plateH, 2.5f);
+    }
+
+    // Blocks.
+    const float brightness = on && audible ? 0.85f : 0.3f;
+    for (int s = 0; s < L; ++s)
+    {
+        if (! blocks::startsBlock (lane, s))
+            continue;
+
+        const int len = blocks::length (lane, s, L - s);
+        const auto box = blockBox (rowY, rowH, stepW, s, len);
+        const int chance = lane.chance[(size_t) s];
+        const float factor = (chance < 100 ? 0.55f + 0.45f * (float) chance / 100.0f : 1.0f) * brightness;
+        g.setColour (colour.withAlpha (alphaByte (factor)));
+        g.fillRoundedRectangle (box, 3.5f);
+        drawBlockMarks (g, lane, s, box, i == ui->selLane && s == ui->selBlock);
+    }
+}
+
+void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r)
+{
+    auto& processor = *ui->processor;
+    const int i = p.order[(size_t) r];
+    const auto& lane = p.lane[(size_t) i];
+    const bool on = processor.raw.lane[(size_t) i]->load() > 0.5f;
+    const bool running = ((processor.engine->paint.activeMask.load() >> i) & 1u) != 0;
+    const int L = blocks::laneLength (p, i);
+    const int playing = lanePlayStep (i);
+    drawnLaneStep[i] = playing;
+
+    const float rowH = geo.rowH, stepW = geo.stepW;
+    const float rowY = (float) r * rowH;
+    const float cy = rowY + 1.0f + std::max (rowH - 2.0f, 0.0f) / 2.0f;
+    const auto colour = col::lane (i);
+
+    drawDot (g, { 11.0f, cy - 4.5f, 9.0f, 9.0f }, on,
+             ! on ? col::dim : running ? colour : colour.withAlpha ((juce::uint8) 0x73));
+
+    if (playing < 0 || playing >= L)
+        return;
+
+    // The playing step's plate lies under its block: only the margins around the block take the mark.
+    const bool painted = blocks::painted (lane, playing);
+    const int first = painted ? blocks::firstStep (lane, playing) : playing;
+    const int len = painted ? blocks::length (lane, first, L - first) : 0;
+    const auto box = blockBox (rowY, rowH, stepW, first, len);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (painted)
+        {
+            const int x0 = (int) std::ceil (box.getX()), y0 = (int) std::ceil (box.getY());
+            g.excludeClipRegion ({ x0, y0, (int) std::floor (box.getRight()) - x0, (int) std::floor (box.getBottom()) - y0 });
+        }
+        g.setColour (col::text.withAlpha ((juce::uint8) 0x14));
+        g.fillRoundedRectangle (kHeader + (float) playing * stepW + 1.0f, rowY + 1.5f, std::max (stepW - 2.0f, 0.0f),
+                                std::max (rowH - 3.0f, 0.0f), 2.5f);
+    }
+
+    if (painted && running)
+    {
+        g.setColour (col::text.withAlpha ((juce::uint8) 0x47));
+        g.fillRoundedRectangle (box, 3.5f);
+        drawBlockMarks (g, lane, first, box, i == ui->selLane && first == ui->selBlock);
+    }
 }
 
 } // namespace nib::ui

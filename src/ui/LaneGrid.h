@@ -7,6 +7,49 @@
 namespace nib::ui
 {
 
+// The block rules of a PAINT lane. A painted step begins a block when it is step 0, carries a start
+// bit, or follows an unpainted step; the block runs on while the next step is painted and has no
+// start bit. Steps are 0..31; every function ignores steps outside that range.
+namespace blocks
+{
+    bool painted (const Lane&, int step) noexcept;
+    bool startsBlock (const Lane&, int step) noexcept;
+
+    // First step of the block holding `step` (walks back over painted steps without a start bit).
+    int firstStep (const Lane&, int step) noexcept;
+
+    // Length of the block beginning at `first`, counted up to `limit` steps (at least 1).
+    int length (const Lane&, int first, int limit) noexcept;
+
+    // Own length of the lane, else the pattern's.
+    int laneLength (const PaintPattern&, int lane) noexcept;
+
+    // Plates per row: the longest of the pattern and its lanes, 1..32.
+    int columns (const PaintPattern&) noexcept;
+
+    // Gives a painted step `e` a start bit, so the steps from e on stay a block of their own.
+    void markAfter (Lane&, int e) noexcept;
+
+    // A one-step block at `step`; a painted step after it without a start bit joins it.
+    void paintOne (Lane&, int step) noexcept;
+
+    // Clears the block (first, len) and keeps the block after it apart.
+    void erase (Lane&, int first, int len) noexcept;
+
+    // Erases the whole block holding `step` (counted up to step 31); nothing when it is unpainted.
+    void eraseAt (Lane&, int step) noexcept;
+
+    // Moves the block (first, len) to begin at `to`, with its chance and condition; blocks in the way
+    // are overwritten and the rest of one beyond the new end becomes a block of its own.
+    void move (Lane&, int first, int to, int len) noexcept;
+
+    // Changes the length of the block at `first` from `from` to `to` steps, absorbing what it grows over.
+    void resize (Lane&, int first, int from, int to) noexcept;
+
+    // Makes the block at `first` the tail of the block right before it; false when there is none.
+    bool joinWithBefore (Lane&, int first) noexcept;
+}
+
 // The PAINT lane grid: sixteen lanes in the pattern's lane order; paint, erase, move, resize blocks.
 class LaneGrid : public juce::Component,
                  public juce::SettableTooltipClient
@@ -25,6 +68,11 @@ public:
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
     void blockMenu (int lane, int step);
 
+    // The refresh calls this when none of `watched` changed: the grid still repaints when a lane's
+    // own playing step moved while the pattern's did not (a one-step pattern under lanes of their
+    // own length), or when the host switched a lane.
+    void repaintIfLanesChanged();
+
     Ui* ui;
     int dragMode = 0;                // 0 none, 1 paint, 2 erase, 3 resize, 4 move, 5 lane-name drag
     int dragLane = 0;
@@ -38,7 +86,67 @@ public:
     // pattern (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
     int watched[5] { -2, 0, 0, 0, -1 };
 
+    int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last paint drew it
+    uint32_t drawnOn = 0;            // lanes switched on as the last paint drew them
+
+    static constexpr float kHeaderWidth = 132.0f;
+
 private:
+    struct Geometry
+    {
+        float rowH, stepW;
+        int columns;
+    };
+
+    // A click that painted a fresh one-step block; its double-click keeps the block.
+    struct FreshPaint
+    {
+        int pattern = -1, lane = -1, step = -1, editCount = 0;
+    };
+
+    int shownPattern() const noexcept;
+    const PaintPattern& pattern (int index) const noexcept;
+    Geometry geometry (const PaintPattern&) const noexcept;
+    int rowAt (float y, const Geometry&) const noexcept;
+    int columnAt (float x, const Geometry&) const noexcept;
+    int lanePlayStep (int lane) const noexcept;
+    uint32_t lanesOn() const noexcept;
+    void applyBlockMenu (int patternIndex, int lane, int first, int id);
+    // What the cached layer shows: the whole layer is drawn again when the size or the columns
+    // change, a row when its own key changes.
+    struct LayerKey
+    {
+        int width = -1, height = -1, columns = 0, group = 0;
+        float scale = 0.0f;
+        bool operator== (const LayerKey&) const = default;
+    };
+
+    struct RowKey
+    {
+        int lane = -1, length = 0, own = 0, selBlock = -1;
+        bool selected = false, on = false, audible = false, solo = false, lock = false, drop = false;
+        uint32_t painted = 0, starts = 0;
+        std::array<uint8_t, kMaxSteps> chance {}, cond {};
+        bool operator== (const RowKey&) const = default;
+    };
+
+    LayerKey layerKey (const PaintPattern&, const Geometry&, float scale) const;
+    RowKey rowKey (const PaintPattern&, int row) const;
+
+    // The lane headers (all but their dots), the step plates and the blocks: what changes only with
+    // an edit, the selection, a switch, a solo or a lock. Cached at the device's pixel scale.
+    void paintLayer (juce::Graphics&, const PaintPattern&, const Geometry&, int row) const;
+
+    // What moves while the engine plays: the dots, the playing step's plate, the running block.
+    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row);
+
+    int dragPattern = 0;             // pattern the gesture edits
+    bool dragChanged = false;        // a drag of the gesture changed the lane
+    FreshPaint fresh;
+    juce::Image layer;
+    LayerKey cachedKey;
+    std::array<RowKey, kNumLanes> cachedRows {};
+
     JUCE_DECLARE_NON_COPYABLE (LaneGrid)
 };
 

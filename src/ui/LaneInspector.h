@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Formats.h"
 #include "ui/Chip.h"
 #include "ui/Knob.h"
 #include "ui/Ui.h"
@@ -9,13 +10,24 @@
 namespace nib::ui
 {
 
+// Detents of a value knob for a slot's format: the format's bins (0 = continuous) and whether the
+// arc grows from the centre.
+struct KnobDetents
+{
+    int steps = 0;
+    bool bipolar = false;
+};
+KnobDetents knobDetents (Fmt format) noexcept;
+
 // The panel under the PAINT grid: values, modulators, length and the selected block of one lane.
-class LaneInspector : public juce::Component
+class LaneInspector : public juce::Component,
+                      public juce::SettableTooltipClient
 {
 public:
     explicit LaneInspector (Ui& ui);
     ~LaneInspector() override;
 
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -30,6 +42,12 @@ public:
 
     // Sets one step value of modulator `row` from the mouse position.
     void paintBars (int row, const juce::MouseEvent&);
+
+    // The step-value well of modulator row 0 or 1 at the current size.
+    juce::Rectangle<float> well (int row) const noexcept;
+
+    // The refresh repaints the wells when the lane's playing step moved since they were drawn.
+    void repaintIfStepMoved();
 
     Ui& ui;
     Knob valueKnob[6];
@@ -49,8 +67,31 @@ public:
     int shownBlock = -2;             // selBlock last drawn, written by the content's refresh
     int shownPattern = -1;           // shown PAINT pattern last drawn, written by the content's refresh
     bool dragging = false;           // a knob gesture of this panel runs
+    int drawnStep = -1;              // the lane's playing step as the wells last drew it
 
 private:
+    int patternIndex() const noexcept;
+    const Lane& lane() const noexcept;
+    const LaneMod& mod (int m) const noexcept;
+    int laneLength() const noexcept;
+    int playingStep() const noexcept;
+    bool drawsSteps (int m) const noexcept;
+
+    // A menu's result: one undoable edit of the lane it was opened on, in the pattern it was opened on.
+    void editLaneAt (int pattern, int lane, const juce::String& name, const std::function<void (Lane&)>& edit);
+
+    void bindKnobs();
+    void bindChips();
+    void showSourceMenu (int m);
+    void showTargetMenu (int m);
+    void showRateMenu (int m);
+    void showConditionMenu();
+    void showLengthMenu();
+    void showPresetsMenu();
+
+    juce::Image panel;               // the panel's face at panelScale
+    float panelScale = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE (LaneInspector)
 };
 

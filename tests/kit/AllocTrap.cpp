@@ -90,6 +90,9 @@ void* calloc (std::size_t count, std::size_t size)
 
 void* realloc (void* p, std::size_t size)
 {
+    // Growing a block frees it and allocates another: both count, so a balance of allocations and
+    // frees stays meaningful.
+    noteFree (p);
     noteAlloc();
     return __libc_realloc (p, size);
 }

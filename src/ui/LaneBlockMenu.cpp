@@ -1,0 +1,70 @@
+// The pop-up menu of one PAINT block: chance, condition, join, delete.
+
+#include "ui/LaneGrid.h"
+
+#include "plugin/PluginProcessor.h"
+#include "ui/Draw.h"
+
+namespace nib::ui
+{
+
+namespace
+{
+    constexpr int kChances[] { 100, 90, 75, 50, 33, 25, 10 };
+    constexpr int kJoin = 1, kSplit = 2, kDelete = 3;
+}
+
+void LaneGrid::blockMenu (int lane, int first)
+{
+    const int patternIndex = shownPattern();
+    const auto& l = pattern (patternIndex).lane[(size_t) juce::jlimit (0, kNumLanes - 1, lane)];
+    const int s = juce::jlimit (0, kMaxSteps - 1, first);
+
+    juce::PopupMenu chance;
+    for (const int n : kChances)
+        chance.addItem (300 + n, juce::String (n) + " %", true, l.chance[(size_t) s] == n);
+
+    juce::PopupMenu condition;
+    for (int k = 0; k < 12; ++k)
+        condition.addItem (500 + k, conditionName (k), true, l.cond[(size_t) s] == k);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Chance", chance);
+    menu.addSubMenu ("Condition", condition);
+    menu.addItem (kJoin, "Join with block before", s >= 1 && blocks::painted (l, s - 1));
+    menu.addItem (kSplit, "Split here", false);
+    menu.addItem (kDelete, "Delete block", true);
+
+    // The result applies to the pattern, lane and block the menu was opened on, whatever the
+    // selection or the shown pattern is by then.
+    showMenuAtMouse (menu, *this, [this, patternIndex, lane, s] (int id) { applyBlockMenu (patternIndex, lane, s, id); });
+}
+
+void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int id)
+{
+    if (id < 1)
+        return;
+
+    auto& store = ui->processor->store;
+    store.beginEdit (PatternStore::paintKind, patternIndex);
+    store.changePaint (patternIndex, [lane, s, id] (PaintPattern& p)
+    {
+        auto& l = p.lane[(size_t) juce::jlimit (0, kNumLanes - 1, lane)];
+        if (! blocks::startsBlock (l, s))
+            return;  // the block is gone or has become part of another
+
+        if (id >= 300 && id < 500)
+            l.chance[(size_t) s] = (uint8_t) std::min (id - 300, 100);
+        else if (id >= 500 && id < 600)
+            l.cond[(size_t) s] = (uint8_t) (id - 500);
+        else if (id == kJoin)
+            blocks::joinWithBefore (l, s);
+        else if (id == kDelete)
+            blocks::erase (l, s, blocks::length (l, s, kMaxSteps - s));
+    });
+    store.endEdit ("Block");
+    ui->edited();
+    repaint();
+}
+
+} // namespace nib::ui

@@ -1,0 +1,441 @@
+#include "ui/LanePageKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace nib::ui;
+
+// Gestures on the PAINT lane grid through the window's peer. The grid is 1256 x 374: rows of
+// 23.375 pixels, and with 16 columns steps of 70.25 pixels after the 132-pixel header.
+
+TEST (LaneGrid, APaintDragLengthensUpToTheLaneLengthShrinksBackAndIsOneUndoStep)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p) { p.lane[0].steps = 8; });
+    uitest::Mouse mouse (f.grid());
+
+    mouse.move (f.step (0, 2));
+    mouse.down (f.step (0, 2));
+    EXPECT_EQ (f.pic (0), "..#.............");
+    EXPECT_EQ (f.grid().dragMode, 1);
+    EXPECT_EQ (f.ui().selLane, 0);
+    EXPECT_EQ (f.ui().selBlock, 2);
+
+    mouse.drag (f.step (0, 5));
+    EXPECT_EQ (f.pic (0), "..#===..........");
+    mouse.drag (f.step (0, 15));
+    EXPECT_EQ (f.pic (0), "..#=====........") << "stops at the lane's own length";
+    mouse.drag (f.step (0, 0));
+    EXPECT_EQ (f.pic (0), "..#.............") << "left of the start: one step";
+    mouse.drag (f.step (0, 3));
+    mouse.up (f.step (0, 3));
+
+    EXPECT_EQ (f.pic (0), "..#=............");
+    EXPECT_EQ (f.grid().dragMode, 0);
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+    f.p().undoManager.undo();
+    EXPECT_EQ (f.pic (0), "................");
+}
+
+TEST (LaneGrid, PaintingIntoTheNextBlockAbsorbsItsCoveredSteps)
+{
+    lanekit::PaintPage f;
+    f.setLane (0, "....#===........");
+    uitest::Mouse mouse (f.grid());
+
+    mouse.dragFromTo (f.step (0, 1), f.step (0, 5));
+    EXPECT_EQ (f.pic (0), ".#====#=........");
+}
+
+TEST (LaneGrid, AMovedBlockKeepsChanceAndConditionStaysInTheLaneAndOverwrites)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        auto& l = p.lane[0];
+        l = lanekit::lane ("..#=.....#==");
+        l.steps = 12;
+        l.chance[2] = 50;
+        l.cond[2] = 10;
+    });
+    uitest::Mouse mouse (f.grid());
+
+    mouse.move (f.step (0, 2));
+    mouse.down (f.step (0, 2));
+    EXPECT_EQ (f.grid().dragMode, 4);
+    EXPECT_EQ (f.ui().selBlock, 2);
+
+    mouse.drag (f.step (0, 9));
+    EXPECT_EQ (f.pic (0, 12), ".........#=#") << "the rest of the overwritten block stays a block";
+    EXPECT_EQ (f.ui().selBlock, 9);
+
+    mouse.drag (f.step (0, 15));
+    EXPECT_EQ (f.pic (0), "..........#=....") << "the block stops at the lane's end";
+    mouse.up (f.step (0, 15));
+
+    EXPECT_EQ (f.laneOf (0).chance[10], 50);
+    EXPECT_EQ (f.laneOf (0).cond[10], 10);
+    EXPECT_EQ (f.ui().selBlock, 10);
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+
+    // A press and release without moving changes nothing and records nothing.
+    mouse.click (f.step (0, 10));
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+}
+
+TEST (LaneGrid, APressNearABlocksRightEdgeResizesIt)
+{
+    // The zone is min(0.4 stepW, 12) pixels: 12 for 70.25-pixel steps, 1.6 for 4-pixel steps.
+    for (const auto& [width, zone] : { std::pair { 1256, 12.0f }, std::pair { 132 + 4 * 16, 1.6f } })
+    {
+        lanekit::PaintPage f;
+        f.setLane (0, "#=..............");
+        f.grid().setSize (width, 374);
+        const float stepW = ((float) width - 132.0f) / 16.0f;
+        const float edge = 132.0f + 2.0f * stepW;
+        const float y = f.step (0, 0).y;
+        uitest::Mouse mouse (f.grid());
+
+        for (const auto& [x, mode] : { std::pair { edge - zone - 0.3f, 4 }, std::pair { edge - zone + 0.3f, 3 } })
+        {
+            mouse.waitBetweenGestures();
+            mouse.move ({ x, y });
+            mouse.down ({ x, y });
+            EXPECT_EQ (f.grid().dragMode, mode) << "width " << width << " x " << x;
+            mouse.up ({ x, y });
+        }
+
+        // Dragging the edge one step to the right lengthens the block by one.
+        mouse.dragFromTo ({ edge - 0.5f, y }, { edge + stepW - 0.5f, y });
+        EXPECT_EQ (f.pic (0), "#==.............") << "width " << width;
+        EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+    }
+}
+
+TEST (LaneGrid, AltOrShiftPressErasesTheBlockAndTheDragErasesWholeBlocks)
+{
+    for (const auto key : { juce::ModifierKeys::altModifier, juce::ModifierKeys::shiftModifier })
+    {
+        lanekit::PaintPage f;
+        f.setLane (0, "#=.#=#..#==.....");
+        uitest::Mouse mouse (f.grid());
+        mouse.keys = juce::ModifierKeys (key);
+
+        mouse.move (f.step (0, 1));
+        mouse.down (f.step (0, 1));
+        EXPECT_EQ (f.pic (0), "...#=#..#==.....");
+        EXPECT_EQ (f.grid().dragMode, 2);
+        EXPECT_EQ (f.ui().selBlock, 0);
+
+        mouse.drag (f.step (0, 4));
+        EXPECT_EQ (f.pic (0), ".....#..#==.....") << "the block at 3 goes whole";
+        for (int c = 5; c <= 9; ++c)
+            mouse.drag (f.step (0, c));
+        mouse.up (f.step (0, 9));
+
+        EXPECT_EQ (f.pic (0), "................");
+        EXPECT_EQ (f.ui().selBlock, 0) << "the first erased block stays named";
+        EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+
+        // On an empty step the modifier paints as a plain press does.
+        mouse.click (f.step (0, 12));
+        EXPECT_EQ (f.pic (0), "............#...");
+    }
+}
+
+TEST (LaneGrid, StepsBeyondALanesOwnLengthAreDarkAndInertButADoubleClickDeletesThere)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.lane[0] = lanekit::lane ("#=..........#=..");
+        p.lane[0].steps = 8;
+    });
+    uitest::Mouse mouse (f.grid());
+
+    const auto image = uitest::snapshot (f.grid());
+    const auto plate = [&] (int row, int column) { return image.getPixelAt ((int) f.step (row, column).x, (int) f.step (row, column).y); };
+    EXPECT_EQ (plate (0, 10), col::panelDeep);
+    EXPECT_EQ (plate (0, 3), col::cell);
+    EXPECT_EQ (plate (0, 5), col::cellAlt);
+    EXPECT_EQ (plate (1, 10), col::cell) << "a lane without own length runs the pattern's 16 steps";
+
+    const auto before = f.pattern();
+    mouse.dragFromTo (f.step (0, 12), f.step (0, 9));
+    mouse.click (f.step (0, 10));
+    EXPECT_EQ (f.pattern(), before);
+    EXPECT_TRUE (f.undoNames().isEmpty());
+    EXPECT_EQ (f.ui().selLane, 0);
+
+    mouse.doubleClick (f.step (0, 13));
+    EXPECT_EQ (f.pic (0), "#=..............");
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Delete block"));
+    EXPECT_EQ (f.ui().selBlock, -1);
+}
+
+TEST (LaneGrid, TheGridIsAsWideAsItsLongestLane)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p) { p.lane[5].steps = 24; });
+    uitest::Mouse mouse (f.grid());
+
+    // 24 columns now: step 20 lies inside lane 5 and beyond every other lane.
+    mouse.click (f.step (5, 20));
+    mouse.click (f.step (0, 20));
+    EXPECT_EQ (f.pic (5, 24), "....................#...");
+    EXPECT_EQ (f.pic (0, 24), "........................");
+
+    const auto image = uitest::snapshot (f.grid());
+    EXPECT_EQ (image.getPixelAt ((int) f.step (0, 23).x, (int) f.step (0, 23).y), col::panelDeep);
+    EXPECT_EQ (image.getPixelAt ((int) f.step (5, 23).x, (int) f.step (5, 23).y), col::cellAlt);
+}
+
+TEST (LaneGrid, DraggingANameMovesItsLaneAndShiftsTheRowsBetween)
+{
+    lanekit::PaintPage f;
+    uitest::Mouse mouse (f.grid());
+
+    mouse.move (f.header (2, 40.0f));
+    mouse.down (f.header (2, 40.0f));
+    EXPECT_EQ (f.grid().dragMode, 5);
+    mouse.drag (f.header (4, 40.0f));
+    mouse.drag (f.header (5, 40.0f));
+    EXPECT_EQ (f.grid().nameTo, 5);
+    EXPECT_EQ (f.pattern().order[2], 2) << "nothing moves before the release";
+    mouse.up (f.header (5, 40.0f));
+
+    const std::array<uint8_t, 16> expected { 0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    EXPECT_EQ (f.pattern().order, expected);
+    EXPECT_EQ (f.grid().nameTo, -1);
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Lane order"));
+
+    // Upwards, and a drag released on its own row.
+    mouse.dragFromTo (f.header (5, 40.0f), f.header (0, 40.0f));
+    const std::array<uint8_t, 16> up { 2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    EXPECT_EQ (f.pattern().order, up);
+    mouse.dragFromTo (f.header (7, 40.0f), f.header (7, 60.0f));
+    EXPECT_EQ (f.pattern().order, up);
+    EXPECT_EQ (f.undoNames(), juce::StringArray ({ "Lane order", "Lane order" }));
+
+    // Rows show lanes in the pattern's order: a click on row 0 now selects lane 2.
+    mouse.click (f.step (0, 3));
+    EXPECT_EQ (f.ui().selLane, 2);
+    EXPECT_EQ (f.pic (2), "...#............");
+
+    // A pop-up click on a name starts nothing.
+    mouse.rightClick (f.header (3, 40.0f));
+    EXPECT_EQ (f.grid().dragMode, 0);
+}
+
+TEST (LaneGrid, HeaderDotSoloAndLockAndTheSelectionTheyMake)
+{
+    lanekit::PaintPage f;
+    f.ui().selBlock = 4;
+    uitest::Mouse mouse (f.grid());
+    uitest::ParameterLog log (f.p());
+
+    mouse.click (f.header (3, 15.0f));
+    EXPECT_EQ (log.kinds ("lane4"), "b v e");
+    EXPECT_EQ (f.param ("lane4").getValue(), 0.0f);
+    EXPECT_EQ (f.ui().selLane, 3);
+    EXPECT_EQ (f.ui().selBlock, -1);
+
+    mouse.click (f.header (6, 96.0f));
+    EXPECT_EQ (f.p().paintSolo.load(), 1 << 6);
+    mouse.click (f.header (7, 100.0f));
+    EXPECT_EQ (f.p().paintSolo.load(), (1 << 6) | (1 << 7));
+    EXPECT_TRUE (f.undoNames().isEmpty()) << "switches and solos are no edits";
+
+    mouse.click (f.header (9, 117.0f));
+    EXPECT_EQ (f.store().bank.paintLock, 1u << 9);
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Lock"));
+    EXPECT_EQ (f.ui().selLane, 9);
+
+    // The header shows them: the dot of a switched-off lane is dark, a solo dims the names of the
+    // lanes it leaves out, the lit tags wear their colours.
+    const auto image = uitest::snapshot (f.grid());
+    const auto cy = [&] (int row) { return (int) f.header (row, 0).y; };
+    EXPECT_EQ (image.getPixelAt (15, cy (3)), col::panelDeep);
+    const auto brightest = [&] (int row)
+    {
+        float b = 0.0f;
+        for (int x = 26; x < 60; ++x)
+            for (int y = cy (row) - 4; y <= cy (row) + 4; ++y)
+                b = std::max (b, image.getPixelAt (x, y).getBrightness());
+        return b;
+    };
+    EXPECT_LE (brightest (0), col::dim.getBrightness() + 0.02f);
+    EXPECT_GT (brightest (6), 0.9f);
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (90, cy (6) - 4), col::cell.overlaidWith (col::macro.withAlpha ((juce::uint8) 0xe6))));
+    // Lane 9 is selected: its header plate is col::cell brightened by 0.06, 0x181c26 -> 0x252932.
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (111, cy (9) - 4),
+                                  juce::Colour (0xff252932).overlaidWith (col::label.withAlpha ((juce::uint8) 0xe6))));
+    EXPECT_EQ (image.getPixelAt (60, cy (9) + 9), juce::Colour (0xff252932));
+}
+
+TEST (LaneGrid, DoubleClickDeletesABlockButKeepsWhatItsFirstClickPainted)
+{
+    lanekit::PaintPage f;
+    f.setLane (0, "..#===..........");
+    uitest::Mouse mouse (f.grid());
+
+    mouse.doubleClick (f.step (0, 4));
+    EXPECT_EQ (f.pic (0), "................");
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Delete block"));
+    EXPECT_EQ (f.ui().selBlock, -1);
+
+    // The first click paints a fresh block; JUCE sends the double-click after the second release,
+    // and it leaves that block as the one undo step.
+    mouse.waitBetweenGestures();
+    mouse.doubleClick (f.step (0, 9));
+    EXPECT_EQ (f.pic (0), ".........#......");
+    EXPECT_EQ (f.undoNames(), juce::StringArray ({ "Delete block", "Paint" }));
+    EXPECT_EQ (f.ui().selBlock, 9);
+
+    // A double-click in the header deletes nothing.
+    mouse.waitBetweenGestures();
+    mouse.doubleClick (f.header (0, 40.0f));
+    EXPECT_EQ (f.pic (0), ".........#......");
+}
+
+TEST (LaneGrid, TooltipsNameTheGesturesAndTheSecondWayToErase)
+{
+    lanekit::PaintPage f;
+    uitest::Mouse mouse (f.grid());
+
+    mouse.move (f.header (4, 50.0f));
+    EXPECT_EQ (f.grid().getTooltip(), "Dot: lane on/off, S = solo, L = exclude from the dice. Drag the name: order in the signal path.");
+    mouse.move (f.step (4, 3));
+    EXPECT_EQ (f.grid().getTooltip(), "Drag paints a block, drag its edge to change the length, drag its middle to move it. "
+                                      "Double-click deletes, right-click: chance, condition, join. Alt- or shift-drag erases.");
+}
+
+TEST (LaneGrid, BlocksShowChanceConditionSelectionAndThePlayingStep)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.lane[0] = lanekit::lane ("#===....#=......");
+        p.lane[0].chance[0] = 50;
+        p.lane[0].cond[0] = 10;
+        p.lane[1] = lanekit::lane ("#===............");
+    });
+    f.ui().selLane = 1;
+    f.ui().selBlock = 0;
+    lanekit::writePlaying (f.p(), 0, 2);
+    f.p().engine->paint.activeMask = 1u << 1;
+
+    const auto image = uitest::snapshot (f.grid());
+    const int y0 = (int) f.step (0, 0).y, y1 = (int) f.step (1, 0).y;
+    const auto lane0 = col::lane (0), lane1 = col::lane (1);
+
+    // Chance 50 fades the block to (0.55 + 0.225) x 0.85 of its colour; a full block is at 0.85.
+    const auto faded = col::cell.overlaidWith (lane0.withAlpha ((juce::uint8) juce::roundToInt (0.775f * 0.85f * 255.0f)));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 1).x, y0 + 6), faded));
+    const auto full = col::cell.overlaidWith (lane0.withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255.0f)));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 9).x, y0), full));
+
+    // "50% First" is written in the background colour inside the first block.
+    int dark = 0;
+    for (int x = (int) f.step (0, 0, 0.0f).x + 4; x < (int) f.step (0, 0, 0.0f).x + 60; ++x)
+        dark += image.getPixelAt (x, y0).getBrightness() < 0.2f ? 1 : 0;
+    EXPECT_GT (dark, 3);
+
+    // The running block of lane 1 is lit all over while the lane's playing step lies in it, and the
+    // selected block has a text-coloured outline.
+    const auto lit = col::cell.overlaidWith (lane1.withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255.0f)))
+                         .overlaidWith (col::text.withAlpha ((juce::uint8) 0x47));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (1, 1).x, y1), lit));
+    EXPECT_GT (image.getPixelAt (133, y1).getBrightness(), 0.8f);
+    EXPECT_LT (image.getPixelAt (133, y0).getBrightness(), 0.8f);
+
+    // The playing step's marker along the top edge.
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 2).x, 0), col::paint));
+    EXPECT_FALSE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 5).x, 0), col::paint));
+}
+
+TEST (LaneGrid, LaneStepsAndHostSwitchesRepaintItWhenNothingItWatchesMoved)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.steps = 1;
+        p.lane[3].steps = 8;
+    });
+    uitest::Mouse mouse (f.grid());  // on the desktop, so repaints happen
+    lanekit::writePlaying (f.p(), 0, 0);
+    auto& laneStep = f.p().engine->paint.laneStep[3];
+    for (const int s : { 2, 3, 4 })
+    {
+        laneStep = s;
+        f.content().refresh();
+        EXPECT_TRUE (lanekit::pumpUntil ([&] { return f.grid().drawnLaneStep[3] == s; })) << "lane step " << s;
+    }
+
+    // The host switches a lane off (automation), with the transport stopped.
+    lanekit::writeStopped (f.p());
+    f.content().refresh();
+    f.param ("lane6").setValueNotifyingHost (0.0f);
+    f.content().refresh();
+    EXPECT_TRUE (lanekit::pumpUntil ([&] { return (f.grid().drawnOn & (1u << 5)) == 0; }));
+}
+
+TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, lanekit::makeBusy);
+    f.setUp (2, [] (nib::PaintPattern& p) { p.lane[0] = lanekit::lane ("#=#="); });
+    auto& grid = f.grid();
+
+    // What the grid shows after each change must be what a grid drawn from scratch shows.
+    const auto check = [&] (const char* what, float scale = 1.0f)
+    {
+        {
+            const auto used = uitest::snapshot (grid, scale);
+            LaneGrid fresh (&f.ui());
+            fresh.dragMode = grid.dragMode;
+            fresh.nameTo = grid.nameTo;
+            fresh.setSize (grid.getWidth(), grid.getHeight());
+            const auto expected = uitest::snapshot (fresh, scale);
+            int differ = 0;
+            for (int y = 0; y < used.getHeight(); ++y)
+                for (int x = 0; x < used.getWidth(); ++x)
+                    differ += used.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differ, 0) << what << " at " << scale;
+        }
+    };
+
+    check ("first paint");
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { nib::ui::blocks::paintOne (p.lane[5], 13); });
+    check ("a painted step");
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { p.lane[3].chance[4] = 25; p.lane[3].cond[4] = 2; });
+    check ("chance and condition");
+    f.ui().selLane = 3;
+    f.ui().selBlock = -1;
+    check ("selected lane");
+    f.ui().selBlock = 4;
+    check ("selected block");
+    f.p().paintSolo = 1 << 7;
+    check ("solo");
+    f.param ("lane2").setValueNotifyingHost (0.0f);
+    check ("a lane switched off");
+    f.store().editBank ("Lock", [] (nib::Bank& b) { b.paintLock = 1u << 12; });
+    check ("lock");
+    grid.dragMode = 5;
+    grid.nameTo = 9;
+    check ("a name drag");
+    grid.dragMode = 0;
+    grid.nameTo = -1;
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { std::swap (p.order[0], p.order[15]); p.lane[6].steps = 5; });
+    check ("lane order and own length");
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { p.rate = 3; p.steps = 27; });
+    check ("rate and steps");
+    lanekit::writePlaying (f.p(), 0, 5);
+    check ("playing");
+    f.ui().pattern[1] = 2;
+    check ("another pattern");
+    grid.setSize (900, 300);
+    check ("another size");
+    check ("another scale", 0.75f);
+    f.ui().selBlock = 6;
+    check ("selected block at another scale", 0.75f);
+}
