@@ -1,11 +1,14 @@
-// The SLICE page's share of the editor's refresh budget: painting the step grid and the wave strip
-// with every track busy, and one refresh plus repaint of the whole editor on that page.
+// The SLICE page's share of the editor's refresh budget (a whole-editor repaint under 4 ms): the
+// step grid drawn from nothing and while the playhead moves, the wave strip and the cell inspector,
+// and the whole editor on that page drawn from nothing, repainted unchanged and ticked while playing.
+// The same editor with an empty pattern gives what the rest of the editor costs.
 //
 // Worst case drawn: a 32-step pattern whose 192 steps each hold their own cell with a chance, a
 // condition and modulation (so every cell draws its name or tag, its info text and its mark), every
 // track running, every peak bin of the input strip lit, the replay line and FROZEN shown.
+// Run under a display: xvfb-run build/release/bench/frayloom_bench --benchmark_filter='Slice|Quiet|WaveStrip|CellInspector'
 
-#include <benchmark/benchmark.h>
+#include "EditorBenchKit.h"
 
 #include "model/Catalogue.h"
 #include "model/Parameters.h"
@@ -24,6 +27,8 @@ struct SlicePage
 {
     explicit SlicePage (bool busy)
     {
+        benchkit::ensureGui();
+
         // A preset folder of its own, so the bench never reads or writes the user's.
         folder.createDirectory();
         setenv ("NIB_PRESET_DIR", folder.getFullPathName().toRawUTF8(), 1);
@@ -76,7 +81,6 @@ struct SlicePage
         folder.deleteRecursively();
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("frayloom-bench", "", false);
     std::unique_ptr<nib::Processor> processor;
     std::unique_ptr<nib::Editor> editor;

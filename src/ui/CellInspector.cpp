@@ -4,31 +4,13 @@
 #include "model/Library.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
+#include "ui/LaneInspector.h"
 #include "ui/SliceGrid.h"
 
 #include <cmath>
 
 namespace nib::ui
 {
-
-Detents detentsOf (Fmt f) noexcept
-{
-    switch (f)
-    {
-        case Fmt::Semitones12:
-        case Fmt::Semitones24:
-        case Fmt::Bipolar:
-        case Fmt::Octaves4:
-        case Fmt::Octaves2:
-        case Fmt::Pan:
-        case Fmt::ShiftHz:
-        case Fmt::Cents:
-        case Fmt::TapeSpeed:
-            return { binCount (f), true };
-        default:
-            return { binCount (f), false };
-    }
-}
 
 namespace
 {
@@ -178,7 +160,7 @@ void CellInspector::rebuild()
     {
         const auto& slot = info.param[(size_t) k];
         const bool has = c != nullptr && slot.fmt != Fmt::None;
-        const auto detents = detentsOf (slot.fmt);
+        const auto detents = knobDetents (slot.fmt);
 
         auto& value = valueKnob[k];
         value.label = has ? juce::String (slot.name) : juce::String();

@@ -1,21 +1,11 @@
 #pragma once
 
-#include "model/Formats.h"
 #include "ui/Chip.h"
 #include "ui/Knob.h"
 #include "ui/Ui.h"
 
 namespace nib::ui
 {
-
-// How a value knob snaps and where its arc starts, by the value format of its slot: `steps` detents
-// (0 continuous) and a bipolar arc from the top centre.
-struct Detents
-{
-    int steps = 0;
-    bool bipolar = false;
-};
-Detents detentsOf (Fmt) noexcept;
 
 // The panel under the SLICE grid: values, modulation, chance and condition of the selected cell.
 class CellInspector : public juce::Component

@@ -68,26 +68,6 @@ TEST (CellInspector, ChildrenLieWhereTheLayoutPutsThemAtTheFixedSize)
     i.setBounds (12, 528, 1256, 176);
 }
 
-TEST (CellInspector, KnobDetentsFollowTheValueFormat)
-{
-    // Format number: detents, bipolar. Everything not listed is continuous and not bipolar.
-    std::map<int, std::pair<int, bool>> table {
-        { 3, { 32, false } }, { 4, { 16, false } }, { 20, { 16, false } }, { 23, { 16, false } }, { 5, { 9, false } },
-        { 6, { 7, false } },  { 7, { 25, true } },  { 8, { 49, true } },   { 9, { 11, false } },  { 19, { 8, false } },
-        { 22, { 8, false } }, { 21, { 73, false } }, { 29, { 5, false } }, { 32, { 5, false } }, { 30, { 10, false } },
-        { 31, { 3, false } }, { 39, { 3, false } }, { 38, { 2, false } }, { 41, { 4, false } },
-        { 2, { 0, true } },   { 12, { 0, true } },  { 13, { 0, true } },   { 18, { 0, true } },   { 25, { 0, true } },
-        { 33, { 0, true } },  { 40, { 0, true } },
-    };
-    for (int f = 0; f < nib::kNumFormats; ++f)
-    {
-        const auto want = table.count (f) != 0 ? table[f] : std::pair<int, bool> { 0, false };
-        const auto d = detentsOf ((nib::Fmt) f);
-        EXPECT_EQ (d.steps, want.first) << "format " << f;
-        EXPECT_EQ (d.bipolar, want.second) << "format " << f;
-    }
-}
-
 TEST (CellInspector, AnEmptyOrUnplayedStepShowsTheHintAndOnlyPresetsAndUser)
 {
     Inspector f;
