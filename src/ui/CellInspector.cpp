@@ -269,11 +269,20 @@ void CellInspector::paintPanel (juce::Graphics& g)
     }
     else
     {
+        // Filled as outlines: the panel's picture draws it once per selection, and its forty-odd glyphs
+        // in a size used nowhere else would only crowd the renderer's glyph cache, which every
+        // editor window shares.
+        const juce::Rectangle<float> area (224.0f, 8.0f, std::max (w - 234.0f, 0.0f), std::max (h - 16.0f, 0.0f));
+        juce::GlyphArrangement hint;
+        hint.addCurtailedLineOfText (font (12.0f, Weight::Medium, 0.0f),
+                                     "Empty step. Click in the grid to set the last used module; PRESETS picks another one.", 0.0f,
+                                     0.0f, area.getWidth(), true);
+        hint.justifyGlyphs (0, hint.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                            juce::Justification::centredLeft);
+        juce::Path outlines;
+        hint.createPath (outlines);
         g.setColour (col::label);
-        g.setFont (font (12.0f, Weight::Medium, 0.0f));
-        g.drawText ("Empty step. Click in the grid to set the last used module; PRESETS picks another one.",
-                    juce::Rectangle<float> (224.0f, 8.0f, std::max (w - 234.0f, 0.0f), std::max (h - 16.0f, 0.0f)),
-                    juce::Justification::centredLeft, true);
+        g.fillPath (outlines);
     }
 }
 

@@ -109,7 +109,8 @@ TEST (SlicePageSnapshots, StoppedPlayingSelectedAndAfterMenuChoices)
         }
 
         f.c().ui.selTrack = 0;
-        f.c().ui.selStep = 4;
+        f.c().ui.selStep = 7;
+        ASSERT_EQ (f.cell (0, 7).type, 0);
         shot ("empty-step");
 
         fillBusy (f, 32);
