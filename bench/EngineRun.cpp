@@ -7,6 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
@@ -15,6 +17,13 @@
 
 namespace benchkit
 {
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
 
 void runEngine (benchmark::State& state, const nib::Bank& bank, const EngineRun& run)
 {
@@ -40,6 +49,7 @@ void runEngine (benchmark::State& state, const nib::Bank& bank, const EngineRun&
         state.PauseTiming();
         engine->reset();
         state.ResumeTiming();
+        const double cpu0 = threadSeconds();
         for (int b = 0; b < blocks; ++b)
         {
             const int pos = b * kBlock;
@@ -50,12 +60,12 @@ void runEngine (benchmark::State& state, const nib::Bank& bank, const EngineRun&
             engine->setParams (run.params);
             engine->process (l.data(), r.data(), kBlock, nullptr, 0, t);
             const double d = std::chrono::duration<double> (Clock::now() - t0).count();
-            spent += d;
             fastest[(size_t) b] = std::min (fastest[(size_t) b], d);
             all.push_back (d);
             benchmark::DoNotOptimize (l.data());
             benchmark::DoNotOptimize (r.data());
         }
+        spent += threadSeconds() - cpu0;
         benchmark::ClobberMemory();
     }
     const double budget = kBlock / kRate;

@@ -3,7 +3,8 @@
 // The engine driven the way a host does (48 kHz, 64-sample stereo blocks, 124 BPM, noise at half scale),
 // and the patterns the engine benchmarks play.
 //
-// Counters: "realtime%" is the share of one core the processing takes; "worstBlock%" is the slowest single
+// Counters: "realtime%" is the share of one core the processing takes (the thread's own CPU time, so the
+// scheduler's gifts to other processes stay out); "worstBlock%" is the slowest single
 // block against its own real-time budget, each block timed at its fastest over the iterations (every
 // iteration renders the same seconds from a reset engine, so the scheduler's interruptions stay out);
 // "p999Block%" is the 99.9th percentile of every block time measured, interruptions included.
@@ -23,6 +24,9 @@ struct EngineRun
 };
 
 void runEngine (benchmark::State& state, const nib::Bank& bank, const EngineRun& run);
+
+// CPU time of the calling thread [s].
+double threadSeconds();
 
 // A SLICE pattern a producer might write: a repeat now and then, a gate on the off-beats, one swept
 // filter, an echo on FX A and a drive on FX B.

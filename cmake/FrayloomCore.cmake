@@ -1,8 +1,11 @@
 # frayloom_core: every line of our code plus JUCE's modules, compiled once.
 # Tests, benchmarks, tools and the plug-in formats all link this one library.
+# Paths start from this project's own folder, so that another project can add it with add_subdirectory.
+
+get_filename_component(FRAYLOOM_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 file(GLOB_RECURSE FRAYLOOM_SOURCES CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/*.cpp")
+  "${FRAYLOOM_ROOT}/src/*.cpp")
 
 add_library(frayloom_core STATIC ${FRAYLOOM_SOURCES})
 
@@ -67,15 +70,14 @@ target_compile_definitions(frayloom_core
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    # The host tests load the built VST3 and LV2 binaries through JUCE's own hosting.
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
+    # No plug-in hosting here: it lives in the host tests' own library (tests/CMakeLists.txt), so the
+    # plug-ins carry none of it.
   INTERFACE
     $<TARGET_PROPERTY:frayloom_core,COMPILE_DEFINITIONS>)
 
 target_include_directories(frayloom_core
   PUBLIC
-    "${CMAKE_SOURCE_DIR}/src"
+    "${FRAYLOOM_ROOT}/src"
   INTERFACE
     $<TARGET_PROPERTY:frayloom_core,INCLUDE_DIRECTORIES>)
 

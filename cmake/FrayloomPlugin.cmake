@@ -20,9 +20,11 @@ juce_add_plugin(FrayloomPro
   EDITOR_WANTS_KEYBOARD_FOCUS TRUE
   COPY_PLUGIN_AFTER_BUILD FALSE
   VST3_CATEGORIES Fx
-  LV2URI "urn:frayloom:pro")
+  # JUCE's CMake warns about any LV2URI that is not an http URI. The URI hosts know this plug-in by, and
+  # store in their sessions, is the URN defined below, which the LV2 wrapper reads before this one.
+  LV2URI "https://frayloom.invalid/lv2/pro")
 
-# Debian's JUCE ignores the LV2URI argument; the wrapper reads this define instead.
+# The plug-in's LV2 identity: it must never change (tests/hosting/lv2_describe_test.sh checks it).
 target_compile_definitions(FrayloomPro PUBLIC
   JucePlugin_LV2URI="urn:frayloom:pro"
   JUCE_WEB_BROWSER=0
@@ -30,3 +32,16 @@ target_compile_definitions(FrayloomPro PUBLIC
   JUCE_VST3_CAN_REPLACE_VST2=0)
 
 target_link_libraries(FrayloomPro PRIVATE frayloom_core)
+
+# Hidden visibility leaves the C++ library's template instances and type information exported; a
+# version script keeps each binary to its entry points, so that no host or other plug-in binds to them.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(TARGET FrayloomPro_VST3)
+    target_link_options(FrayloomPro_VST3 PRIVATE "LINKER:--version-script=${FRAYLOOM_ROOT}/cmake/FrayloomVst3.map")
+    set_property(TARGET FrayloomPro_VST3 APPEND PROPERTY LINK_DEPENDS "${FRAYLOOM_ROOT}/cmake/FrayloomVst3.map")
+  endif()
+  if(TARGET FrayloomPro_LV2)
+    target_link_options(FrayloomPro_LV2 PRIVATE "LINKER:--version-script=${FRAYLOOM_ROOT}/cmake/FrayloomLv2.map")
+    set_property(TARGET FrayloomPro_LV2 APPEND PROPERTY LINK_DEPENDS "${FRAYLOOM_ROOT}/cmake/FrayloomLv2.map")
+  endif()
+endif()

@@ -1,6 +1,7 @@
 // Renders audio through Frayloom Pro the way a host does: the processor comes from the plug-in's
 // entry point, gets a play head with tempo, position and the playing flag, and is called in blocks
-// of a chosen size. Without an input file it plays a built-in drum loop.
+// of a chosen size. Without an input file it plays a built-in drum loop. A bad option is named on
+// stderr and ends the tool with exit code 2; a failure to read, find or write, with exit code 1.
 //
 //   render [--in in.wav] [--out out.wav] [--preset NAME] [--tempo BPM] [--block N] [--rate HZ]
 //          [--bars N] [--list]
@@ -11,9 +12,12 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -46,78 +50,173 @@ namespace
         }
     };
 
-    // A one-bar drum pattern: kick on 1 and 3 (and the "and" of 3), snare on 2 and 4, closed hats on eighths.
+    // The drum loop: kick on 1 and 3 (and the "and" of 3), snare on 2 and 4, closed hats on eighths,
+    // then the tails. Every hit decays to silence (its envelope faded to exactly 0 below -90 dB), and the
+    // whole loop peaks at -3 dBFS, so the material itself neither clicks nor clips.
     juce::AudioBuffer<float> drumLoop (double rate, double bpm, int bars)
     {
+        constexpr double pi = juce::MathConstants<double>::pi;
         const double samplesPerBeat = rate * 60.0 / bpm;
-        const int n = (int) std::ceil (samplesPerBeat * 4.0 * bars);
+
+        // A hit: amplitude times an exponential decay of `rate` per second, with its own waveform.
+        struct Voice
+        {
+            double amplitude, decay;
+            std::function<double (double t)> wave;
+
+            // Seconds until the envelope is 90 dB down; the last 5 ms fade it to 0.
+            double length() const { return std::log (amplitude / 3.16e-5) / decay; }
+        };
+        juce::Random noise (1234);
+        const Voice kick { 0.9, 7.0, [] (double t) { return std::sin (2.0 * pi * (45.0 + 110.0 * std::exp (-t * 30.0)) * t); } };
+        const Voice snareBody { 0.35, 25.0, [] (double t) { return std::sin (2.0 * pi * 190.0 * t); } };
+        const Voice snareNoise { 0.45, 18.0, [&noise] (double) { return noise.nextFloat() * 2.0 - 1.0; } };
+        const Voice hat { 0.18, 90.0, [&noise] (double) { return noise.nextFloat() * 2.0 - 1.0; } };
+
+        const double tail = kick.length();
+        const int n = (int) std::ceil (samplesPerBeat * 4.0 * bars + tail * rate);
         juce::AudioBuffer<float> out (2, n);
         out.clear();
-        juce::Random noise (1234);
 
-        auto add = [&] (double beat, auto&& voice, int length)
+        auto add = [&] (double beat, const Voice& v)
         {
             const int start = (int) std::round (beat * samplesPerBeat);
+            const int length = (int) std::ceil (v.length() * rate);
+            const int fade = (int) (0.005 * rate);
             for (int i = 0; i < length && start + i < n; ++i)
             {
-                const float s = voice (i);
-                out.addSample (0, start + i, s);
-                out.addSample (1, start + i, s);
+                const double t = i / rate;
+                const double end = std::min (1.0, (length - 1 - i) / (double) fade);
+                const auto x = (float) (v.amplitude * std::exp (-v.decay * t) * v.wave (t) * end);
+                out.addSample (0, start + i, x);
+                out.addSample (1, start + i, x);
             }
-        };
-
-        auto kick = [&] (int i)
-        {
-            const double t = i / rate;
-            const double f = 45.0 + 110.0 * std::exp (-t * 30.0);
-            return (float) (0.9 * std::sin (2.0 * juce::MathConstants<double>::pi * f * t) * std::exp (-t * 7.0));
-        };
-        auto snare = [&] (int i)
-        {
-            const double t = i / rate;
-            const double body = std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t) * std::exp (-t * 25.0);
-            return (float) (0.35 * body + 0.45 * (noise.nextFloat() * 2.0f - 1.0f) * std::exp (-t * 18.0));
-        };
-        auto hat = [&] (int i)
-        {
-            const double t = i / rate;
-            return (float) (0.18 * (noise.nextFloat() * 2.0f - 1.0f) * std::exp (-t * 90.0));
         };
 
         for (int bar = 0; bar < bars; ++bar)
         {
             const double b0 = bar * 4.0;
             for (double k : { 0.0, 2.0, 2.5 })
-                add (b0 + k, kick, (int) (rate * 0.5));
+                add (b0 + k, kick);
             for (double s : { 1.0, 3.0 })
-                add (b0 + s, snare, (int) (rate * 0.3));
+            {
+                add (b0 + s, snareBody);
+                add (b0 + s, snareNoise);
+            }
             for (int h = 0; h < 8; ++h)
-                add (b0 + h * 0.5, hat, (int) (rate * 0.06));
+                add (b0 + h * 0.5, hat);
         }
+
+        const float peak = out.getMagnitude (0, n);
+        if (peak > 0.0f)
+            out.applyGain (juce::Decibels::decibelsToGain (-3.0f) / peak);
         return out;
+    }
+
+    // A number in an option: the whole text must be one, finite and within [lo, hi].
+    bool readNumber (const char* option, const char* text, double lo, double hi, bool whole, double& value)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const double v = text != nullptr ? std::strtod (text, &end) : 0.0;
+        if (text == nullptr || *text == 0 || end == text || *end != 0 || errno == ERANGE || ! std::isfinite (v))
+        {
+            std::fprintf (stderr, "render: %s needs a number, got \"%s\"\n", option, text != nullptr ? text : "");
+            return false;
+        }
+        if (whole && v != std::floor (v))
+        {
+            std::fprintf (stderr, "render: %s needs a whole number, got %s\n", option, text);
+            return false;
+        }
+        if (v < lo || v > hi)
+        {
+            std::fprintf (stderr, "render: %s must lie between %g and %g, got %s\n", option, lo, hi, text);
+            return false;
+        }
+        value = v;
+        return true;
+    }
+
+    void usage()
+    {
+        std::fprintf (stderr, "usage: render [--in in.wav] [--out out.wav] [--preset NAME] [--tempo BPM] "
+                              "[--block N] [--rate HZ] [--bars N] [--list]\n"
+                              "  --tempo 20..999   --block 1..65536   --rate 8000..384000 (drum loop only)   "
+                              "--bars 1..256 (drum loop only)\n");
     }
 
     bool parse (int argc, char** argv, Options& o)
     {
+        bool rateGiven = false, barsGiven = false;
         for (int i = 1; i < argc; ++i)
         {
             const juce::String arg (argv[i]);
-            auto next = [&]() -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
-
-            if (arg == "--in")            o.in = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-            else if (arg == "--out")      o.out = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-            else if (arg == "--preset")   o.preset = next();
-            else if (arg == "--tempo")    o.tempo = juce::jlimit (20.0, 999.0, next().getDoubleValue());
-            else if (arg == "--block")    o.block = juce::jlimit (1, 65536, next().getIntValue());
-            else if (arg == "--rate")     o.rate = juce::jlimit (8000.0, 384000.0, next().getDoubleValue());
-            else if (arg == "--bars")     o.bars = juce::jlimit (1, 256, next().getIntValue());
-            else if (arg == "--list")     o.list = true;
-            else
+            const bool takesValue = arg == "--in" || arg == "--out" || arg == "--preset" || arg == "--tempo"
+                                    || arg == "--block" || arg == "--rate" || arg == "--bars";
+            if (arg == "--list")
             {
-                std::fprintf (stderr, "usage: render [--in in.wav] [--out out.wav] [--preset NAME] [--tempo BPM] "
-                                      "[--block N] [--rate HZ] [--bars N] [--list]\n");
+                o.list = true;
+                continue;
+            }
+            if (! takesValue)
+            {
+                std::fprintf (stderr, "render: unknown option \"%s\"\n", argv[i]);
+                usage();
                 return false;
             }
+            if (i + 1 >= argc)
+            {
+                std::fprintf (stderr, "render: %s needs a value\n", argv[i]);
+                usage();
+                return false;
+            }
+
+            const char* value = argv[++i];
+            double v = 0.0;
+            if (arg == "--in" || arg == "--out")
+            {
+                if (*value == 0)
+                {
+                    std::fprintf (stderr, "render: %s needs a file name\n", argv[i - 1]);
+                    return false;
+                }
+                (arg == "--in" ? o.in : o.out) = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (value));
+            }
+            else if (arg == "--preset")
+                o.preset = juce::String::fromUTF8 (value);
+            else if (arg == "--tempo")
+            {
+                if (! readNumber ("--tempo", value, 20.0, 999.0, false, o.tempo))
+                    return false;
+            }
+            else if (arg == "--block")
+            {
+                if (! readNumber ("--block", value, 1.0, 65536.0, true, v))
+                    return false;
+                o.block = (int) v;
+            }
+            else if (arg == "--rate")
+            {
+                if (! readNumber ("--rate", value, 8000.0, 384000.0, false, o.rate))
+                    return false;
+                rateGiven = true;
+            }
+            else
+            {
+                if (! readNumber ("--bars", value, 1.0, 256.0, true, v))
+                    return false;
+                o.bars = (int) v;
+                barsGiven = true;
+            }
+        }
+
+        // With an input file its own rate and length count: these would be silently ignored.
+        if (o.in != juce::File() && (rateGiven || barsGiven))
+        {
+            std::fprintf (stderr, "render: %s applies to the built-in drum loop only, not to --in\n",
+                          rateGiven ? "--rate" : "--bars");
+            return false;
         }
         return true;
     }

@@ -11,6 +11,11 @@ void DelayLine::prepare (double seconds, double sampleRate)
     uint64_t frames = 64;
     while (static_cast<double> (frames) < wanted && frames < (uint64_t { 1 } << 31))
         frames <<= 1;
+    if (buffer.size() == static_cast<size_t> (frames))
+    {
+        clear();  // prepared again at the same size: keep the storage
+        return;
+    }
     buffer.assign (static_cast<size_t> (frames), 0.0f);
     mask = static_cast<uint32_t> (frames - 1);
     writeIndex = 0;
@@ -18,7 +23,9 @@ void DelayLine::prepare (double seconds, double sampleRate)
 
 void DelayLine::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    // Every write goes to the next write index, so only the first writeIndex samples can be non-zero.
+    const auto touched = static_cast<size_t> (std::min<uint64_t> (writeIndex, buffer.size()));
+    std::fill (buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t> (touched), 0.0f);
     writeIndex = 0;
 }
 

@@ -3,6 +3,9 @@
 // Small signal-processing building blocks shared by the engine, the machines and every effect unit.
 // All of them are plain records or pure functions: nothing allocates after prepare, nothing locks.
 
+#include "engine/Simd.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -54,6 +57,18 @@ inline double fastTanh (double x) noexcept
     return y < -1.0 ? -1.0 : (y > 1.0 ? 1.0 : y);
 }
 
+// fastTanh on two lanes, each giving exactly what fastTanh gives.
+inline Double2 fastTanh (Double2 x) noexcept
+{
+    const Double2 x2 = x * x;
+    const Double2 num = x * (Double2 (135135.0) + x2 * (Double2 (17325.0) + x2 * (Double2 (378.0) + x2)));
+    const Double2 den = Double2 (135135.0) + x2 * (Double2 (62370.0) + x2 * (Double2 (3150.0) + 28.0 * x2));
+    const Double2 y = num / den;
+    const Double2 one (1.0), minusOne (-1.0);
+    const Double2 limited = Double2::select (y < minusOne, minusOne, Double2::select (y > one, one, y));
+    return Double2::select (x2 > Double2 (25.0), Double2::select (x < Double2 (0.0), minusOne, one), limited);
+}
+
 // sin(2 pi p) for a phase p in cycles; any p, wrapped into one cycle first.
 inline double fastSin (double p) noexcept
 {
@@ -72,6 +87,22 @@ inline double fastSin (double p) noexcept
     constexpr double c11 = -1.0 / 39916800.0;
     constexpr double c13 = 1.0 / 6227020800.0;
     return y * (1.0 + y2 * (c3 + y2 * (c5 + y2 * (c7 + y2 * (c9 + y2 * (c11 + y2 * c13))))));
+}
+
+// fastSin on two phases within the int32 range, each lane exactly as fastSin alone.
+inline Double2 fastSin (Double2 p) noexcept
+{
+    Double2 x = (p - p.floor()) - Double2 (0.5);
+    x = Double2::select (x > Double2 (0.25), Double2 (0.5) - x, Double2::select (x < Double2 (-0.25), Double2 (-0.5) - x, x));
+    const Double2 y = -kTwoPi * x;
+    const Double2 y2 = y * y;
+    constexpr double c3 = -1.0 / 6.0;
+    constexpr double c5 = 1.0 / 120.0;
+    constexpr double c7 = -1.0 / 5040.0;
+    constexpr double c9 = 1.0 / 362880.0;
+    constexpr double c11 = -1.0 / 39916800.0;
+    constexpr double c13 = 1.0 / 6227020800.0;
+    return y * (Double2 (1.0) + y2 * (Double2 (c3) + y2 * (Double2 (c5) + y2 * (Double2 (c7) + y2 * (Double2 (c9) + y2 * (Double2 (c11) + y2 * c13))))));
 }
 
 // Fractional part for small positive steps: a result of 1 or more (rounding) becomes 0.
@@ -159,6 +190,13 @@ inline double catmullRom (double t, double p0, double p1, double p2, double p3) 
          + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
 }
 
+// catmullRom on two lanes, each exactly as the scalar form.
+inline Double2 catmullRom (Double2 t, Double2 p0, Double2 p1, Double2 p2, Double2 p3) noexcept
+{
+    return p1 + t * (p2 - p0) * 0.5 + t * t * (p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3)
+         + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
+}
+
 // Four-point Catmull-Rom read of `line` at the fractional distance d (d >= 1) before the write count `pos`.
 // Callers clamp d to 2 .. frames - 4.
 inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
@@ -171,6 +209,35 @@ inline double cubicTap (const DelayLine& line, uint64_t pos, double d) noexcept
     const float* b = line.buffer.data();
     const uint64_t m = line.mask;
     return catmullRom (t, b[(pos - n + 1) & m], b[(pos - n) & m], b[(pos - n - 1) & m], b[(pos - n - 2) & m]);
+}
+
+// cubicTap (line, first + i, d) for i = 0 .. n - 1 into out, for a run in which nothing is written to the
+// line: with d >= n + 1 it reads nothing the run's own writes would change. One straight pass unless the
+// four-point window wraps.
+inline void cubicTapRun (const DelayLine& line, uint64_t first, double d, double* out, int n) noexcept
+{
+    if (line.buffer.empty()) [[unlikely]]
+    {
+        std::fill (out, out + n, 0.0);
+        return;
+    }
+    const double fl = std::floor (d);
+    const auto back = static_cast<uint64_t> (fl);
+    const double t = d - fl;
+    const float* b = line.buffer.data();
+    const uint64_t m = line.mask, low = (first - back - 2) & m;
+    if (low + static_cast<uint64_t> (n) + 3 <= static_cast<uint64_t> (m) + 1)
+    {
+        const float* p = b + low;
+        for (int i = 0; i < n; ++i)
+            out[i] = catmullRom (t, p[i + 3], p[i + 2], p[i + 1], p[i]);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const uint64_t pos = first + static_cast<uint64_t> (i);
+        out[i] = catmullRom (t, b[(pos - back + 1) & m], b[(pos - back) & m], b[(pos - back - 1) & m], b[(pos - back - 2) & m]);
+    }
 }
 
 // cubicTap at a distance that holds for many samples: the floor and the four weights are worked out once.
@@ -241,6 +308,46 @@ struct Svf
         // Flushing tiny states keeps a decaying filter out of denormal range even without FTZ.
         ic1 = std::abs (n1) < 1e-18 ? 0.0 : n1;
         ic2 = std::abs (n2) < 1e-18 ? 0.0 : n2;
+        return { low, band, x - k * band - low };
+    }
+};
+
+// Two Svf sections ticked side by side (a left and a right one), each lane exactly as Svf::tick alone.
+// Takes their coefficients and states; storeTo hands the states back.
+struct SvfPair
+{
+    Double2 k, a1, a2, a3, ic1, ic2;
+
+    struct Out
+    {
+        Double2 low, band, high;
+    };
+
+    SvfPair (const Svf& l, const Svf& r) noexcept
+        : k (l.k, r.k), a1 (l.a1, r.a1), a2 (l.a2, r.a2), a3 (l.a3, r.a3), ic1 (l.ic1, r.ic1), ic2 (l.ic2, r.ic2)
+    {
+    }
+
+    void storeTo (Svf& l, Svf& r) const noexcept
+    {
+        double s1[2], s2[2];
+        ic1.store (s1);
+        ic2.store (s2);
+        l.ic1 = s1[0];
+        r.ic1 = s1[1];
+        l.ic2 = s2[0];
+        r.ic2 = s2[1];
+    }
+
+    Out tick (Double2 x) noexcept
+    {
+        const Double2 d = x - ic2;
+        const Double2 band = a1 * ic1 + a2 * d;
+        const Double2 low = ic2 + a2 * ic1 + a3 * d;
+        const Double2 n1 = 2.0 * band - ic1;
+        const Double2 n2 = 2.0 * low - ic2;
+        ic1 = n1.flushed();
+        ic2 = n2.flushed();
         return { low, band, x - k * band - low };
     }
 };

@@ -63,8 +63,15 @@ constexpr float kLimitSpan = 1.0f - kLimitThreshold;
 
 void softLimit (float* x, int n) noexcept
 {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    // Non-finite samples never get here (the output guard comes first), so four running maxima of the
+    // magnitudes are the peak.
+    float lanes[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = std::max (lanes[k], std::abs (x[i + k]));
+    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    for (; i < n; ++i)
         peak = std::max (peak, std::abs (x[i]));
     if (peak <= kLimitThreshold)
         return;  // the usual case: nothing near full scale

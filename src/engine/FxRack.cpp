@@ -55,6 +55,7 @@ void FxRack::prepare (double newSampleRate)
     for (Slot& s : slots)
         s.prepare (sampleRate);
     type = fx::kNone;
+    quiet = false;
 }
 
 void FxRack::reset() noexcept
@@ -78,10 +79,12 @@ void FxRack::reset() noexcept
     for (Slot& s : slots)
         s.reset();
     type = fx::kNone;
+    quiet = false;
 }
 
 void FxRack::trigger (int32_t newType, double cellSamples) noexcept
 {
+    quiet = false;
     if (newType < fx::kNone || newType >= fx::kNumTypes)
         newType = fx::kNone;
 
@@ -153,6 +156,7 @@ void FxRack::set (const double* values, double samplesPerBeat, double cellProgre
     if (type == fx::kNone)
         return;
 
+    quiet = false;
     slots[type].setMix (values[5]);
 
     const CellInfo& info = cellInfo (kFxTrack, type);
@@ -223,6 +227,15 @@ void FxRack::set (const double* values, double samplesPerBeat, double cellProgre
 
 void FxRack::process (float* left, float* right, int numSamples) noexcept
 {
+    if (quiet)
+    {
+        // Nothing open, closing or ringing: only the recordings and the synth's own envelope go on.
+        pitchShift.record (left, right, numSamples);
+        grain.record (left, right, numSamples);
+        synth.process (left, right, numSamples);
+        return;
+    }
+
     slots[fx::kCrush].insert (crush, left, right, numSamples);
     slots[fx::kDrive].insert (drive, left, right, numSamples);
     slots[fx::kRing].insert (ringMod, left, right, numSamples);
@@ -246,6 +259,10 @@ void FxRack::process (float* left, float* right, int numSamples) noexcept
     slots[fx::kPrism].send (prism, left, right, numSamples, tailSamples (fx::kPrism, sampleRate));
     slots[fx::kEcho].send (echo, left, right, numSamples, tailSamples (fx::kEcho, sampleRate));
     slots[fx::kSpace].send (space, left, right, numSamples, tailSamples (fx::kSpace, sampleRate));
+
+    quiet = true;
+    for (int k = 1; k < fx::kNumTypes; ++k)
+        quiet = quiet && slots[k].quiet();
 }
 
 } // namespace nib

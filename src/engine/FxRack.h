@@ -74,6 +74,9 @@ struct FxRack
     Slot slots[fx::kNumTypes];
     double sampleRate = 48000.0;
     int32_t type = fx::kNone;  // current FX type, 0 = none
+    // Every slot was quiet after the last full pass and nothing has been triggered or set since: a pass
+    // would only keep the recordings and the synth going.
+    bool quiet = false;
 
     // Silence ringing out for this long puts a send to sleep [samples].
     static int tailSamples (int32_t fxType, double sampleRate) noexcept;

@@ -180,6 +180,10 @@ public:
     bool playing = false;
     bool active = true;             // machine on (in Hold mode also a key held), set by the engine
     bool firstMix = true;           // the next parameter intake sets mixSm at once
+    // Parameters, the bank and the host position change only between calls of process, and steps only
+    // at new steps: the next control work compares what plays with what should play, later ticks of the
+    // same call skip that comparison.
+    bool recheck = true;
     double follower = 0.0;          // envelope of the machine input
     double followerAttack = 1.0, followerRelease = 1.0;
     Smoother mixSm;                 // machine dry/wet, 10 ms per sample
@@ -204,6 +208,7 @@ public:
     {
         beatsPerSample = std::max (context.beatsPerSample, 1e-9);
         samplesPerBeat = 1.0 / beatsPerSample;
+        recheck = true;
 
         for (int g = 0; g < n;)
         {

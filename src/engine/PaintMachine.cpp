@@ -187,7 +187,7 @@ void PaintMachine::controlWork (double position) noexcept
     {
         // A lane enabled, unsoloed or painted while its step plays starts with what is left of its block;
         // one disabled, soloed away or erased ends.
-        if (playing)
+        if (playing && recheck)
         {
             const bool state = lanes[i].running || lanes[i].skipped;
             if (state != paintedNow (i))
@@ -199,15 +199,28 @@ void PaintMachine::controlWork (double position) noexcept
             setLane (i, position);
         }
     }
+    recheck = false;
     activeMask.store (mask, std::memory_order_relaxed);
 }
 
 void PaintMachine::renderPiece (float* left, float* right, int n, double) noexcept
 {
+    // Effect lanes that would leave the signal and their own state untouched are not visited at all
+    // (the PITCH lane always is: its ring keeps recording).
+    uint32_t done = 0;
+    for (int i = laneLevel; i < kNumLanes; ++i)
+    {
+        bool still = slots[i].quiet();
+        if (i == laneLevel)
+            still = still && levelGainL.value == 1.0 && levelGainR.value == 1.0;
+        else if (i == laneFilter)
+            still = still && ! filter.crossfading() && filter.activeMode() == -1;
+        done |= still ? 1u << i : 0u;
+    }
+
     // Each lane runs exactly once per piece, in the pattern's order; an order that repeats or misses a
     // lane cannot make a ring record a frame twice or skip one.
     const auto& order = playingPattern().order;
-    uint32_t done = 0;
     for (const uint8_t o : order)
     {
         const int i = o;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace nib
 {
 
@@ -103,7 +107,10 @@ void Ring::prepare (double wantedFrames)
     int64_t frames = 1024;
     while (static_cast<double> (frames) < wantedFrames && frames < (int64_t (1) << 40))
         frames <<= 1;
-    data.assign (static_cast<size_t> (frames * 2), 0.0f);
+    // Reads never reach frames older than the last clear, so a ring prepared again at its size keeps its
+    // storage as it is.
+    if (data.size() != static_cast<size_t> (frames * 2))
+        data.assign (static_cast<size_t> (frames * 2), 0.0f);
     mask = frames - 1;
     written = 0;
     sinc = &SincTable::get();
@@ -119,13 +126,30 @@ void Ring::write (const float* left, const float* right, int n) noexcept
 {
     if (data.empty()) [[unlikely]]
         return;
-    float* d = data.data();
-    for (int k = 0; k < n; ++k)
+    // At most two contiguous runs (before and after the wrap), each a plain interleaving loop.
+    for (int k = 0; k < n;)
     {
-        const auto i = static_cast<size_t> ((written & mask) * 2);
-        d[i] = left[k];
-        d[i + 1] = right[k];
-        ++written;
+        const int64_t at = written & mask;
+        const int run = static_cast<int> (std::min<int64_t> (n - k, mask + 1 - at));
+        float* d = data.data() + at * 2;
+        const float* l = left + k;
+        const float* r = right + k;
+        int j = 0;
+#if defined(__SSE2__)
+        for (; j + 4 <= run; j += 4)
+        {
+            const __m128 a = _mm_loadu_ps (l + j), b = _mm_loadu_ps (r + j);
+            _mm_storeu_ps (d + 2 * j, _mm_unpacklo_ps (a, b));
+            _mm_storeu_ps (d + 2 * j + 4, _mm_unpackhi_ps (a, b));
+        }
+#endif
+        for (; j < run; ++j)
+        {
+            d[2 * j] = l[j];
+            d[2 * j + 1] = r[j];
+        }
+        written += run;
+        k += run;
     }
 }
 

@@ -57,7 +57,8 @@ struct Ring
     int64_t written = 0;            // frames written since the last clear
     const SincTable* sinc = nullptr;
 
-    // Sizes the ring for at least `wantedFrames` (and at least 1024) frames, all silent. Allocates.
+    // Sizes the ring for at least `wantedFrames` (and at least 1024) frames, all silent, and clears it.
+    // Allocates; a ring that already has that size keeps its storage (nothing older than a clear is read).
     void prepare (double wantedFrames);
 
     // Forgets everything recorded. Only frames written since the clear are ever read (older indexes

@@ -522,7 +522,7 @@ void SliceMachine::stopActions() noexcept
 
 void SliceMachine::controlWork (double position) noexcept
 {
-    if (playing)
+    if (playing && recheck)
     {
         // Freeze, edits of the playing pattern, track switches and solo act within one control tick,
         // retriggering from the cell's head with the remaining length.
@@ -552,6 +552,7 @@ void SliceMachine::controlWork (double position) noexcept
             if (expected[t] != track[static_cast<size_t> (t)].type && evaluate (t, position, false))
                 triggerTrack (t);
     }
+    recheck = false;
 
     // TIME values.
     double level = 1.0, mix = 1.0;

@@ -62,6 +62,10 @@ struct Slot
 
     bool idle() const noexcept { return gate == 0.0 && gateTarget == 0.0; }
 
+    // Closed, silent and with a settled wet amount: insert and send would leave the audio and every
+    // state exactly as they are, so an owner may skip the call.
+    bool quiet() const noexcept { return idle() && asleep && mix == mixTarget; }
+
     void stepMix() noexcept
     {
         const double d = mixTarget - mix;

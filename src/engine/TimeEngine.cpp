@@ -1,5 +1,7 @@
 #include "engine/TimeEngine.h"
 
+#include "engine/Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -308,7 +310,7 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
         {
             const double P = std::max (s.period, 64.0);
             const double A = smoothstep (clamp01 (now / (0.25 * P))) * s.depth * 0.08 * P / kPiD;
-            p = A != 0.0 ? newest - A * (0.5 - 0.5 * std::cos (2.0 * kPiD * now / P)) : newest;
+            p = A != 0.0 ? newest - A * (0.5 - 0.5 * fastSin (now / P + 0.25)) : newest;  // cos (2 pi now / P)
             rate = 1.0;
             break;
         }
@@ -321,7 +323,7 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
             const double u = 0.5 + 0.35 * std::clamp (s.curve, -1.0, 1.0);
             const bool firstStroke = w < u;
             const double J = firstStroke ? w / u : (w - u) / (1.0 - u);
-            const double D = 0.5 + 0.5 * std::cos (kPiD * J);
+            const double D = 0.5 + 0.5 * fastSin (0.5 * J + 0.25);  // cos (pi J)
             const double sv = firstStroke ? 1.0 - D : D;
             double E = 2.0 * std::min (u, 1.0 - u) * P * s.depth * 1.27;
             if (s.live)

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "model/BankXml.h"
+#include "plugin/PresetFiles.h"
 #include "plugin/SafeXml.h"
 
 #include <cmath>
@@ -91,7 +92,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (length <= 0)
         return;
 
-    const auto xml = parseXmlSafely (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
+    // Held to the size of a preset file: a session never waits on a text far beyond any real state.
+    const auto textBytes = std::min (length, sizeInBytes - 8);
+    if (textBytes > kMaxPresetFileBytes)
+        return;
+
+    const auto xml = parseXmlSafely (bytes + 8, (size_t) textBytes);
     if (xml == nullptr || ! isNamed (*xml, "FrayloomPro"))
         return;
 
@@ -137,8 +143,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             store.restoreBankOffThread (*bank);
     }
 
-    const auto name = xml->getStringAttribute ("presetName", "Init");
-    const auto category = xml->getStringAttribute ("presetCategory", "Start");
+    // No preset has a longer name or category; a longer one is cut rather than carried everywhere.
+    const auto name = xml->getStringAttribute ("presetName", "Init").substring (0, kMaxPresetNameLength);
+    const auto category = xml->getStringAttribute ("presetCategory", "Start").substring (0, kMaxPresetNameLength);
     const bool dirty = xml->getBoolAttribute ("presetDirty", false);
 
     float scale = 1.0f;

@@ -37,6 +37,11 @@ juce::String cleanPresetName (const juce::String& typed)
     return name.substring (0, 60).trim();
 }
 
+juce::File presetFileIn (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name + kPresetExtension);
+}
+
 bool isStorableName (const juce::String& name)
 {
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)

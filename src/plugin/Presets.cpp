@@ -254,7 +254,7 @@ bool PresetManager::saveUserPreset (const juce::String& typedName)
         return false;
 
     const auto xml = createPresetXml();
-    if (! replaceFileSafely (folder.getChildFile (name + kPresetExtension), xml->toString()))
+    if (! replaceFileSafely (presetFileIn (folder, name), xml->toString()))
         return false;
 
     rescan();

@@ -71,10 +71,17 @@ bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth) noexc
     const char* p = data;
     const char* end = data + numBytes;
     int depth = 0;
+    int references = 0;
 
     while (p < end && *p != 0)
     {
-        if (*p != '<') { ++p; continue; }
+        if (*p != '<')
+        {
+            if (*p == '&' && ++references > kMaxXmlReferences)
+                return false;
+            ++p;
+            continue;
+        }
 
         const char* q = p + 1;
 
@@ -98,11 +105,21 @@ bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth) noexc
 
         // An opening tag: find its end outside quoted attribute values.
         char quote = 0;
+        const char* valueStart = nullptr;
         const char* r = q;
         for (; r < end && *r != 0; ++r)
         {
-            if (quote != 0) { if (*r == quote) quote = 0; continue; }
-            if (*r == '"' || *r == '\'') { quote = *r; continue; }
+            if (*r == '&' && ++references > kMaxXmlReferences)
+                return false;
+            if (quote != 0)
+            {
+                if (*r == quote)
+                    quote = 0;
+                else if ((size_t) (r - valueStart) >= kMaxXmlValueBytes)
+                    return false;
+                continue;
+            }
+            if (*r == '"' || *r == '\'') { quote = *r; valueStart = r + 1; continue; }
             if (*r == '>') break;
         }
 

@@ -699,6 +699,39 @@ TEST (PaintMods, NeutralAndFullSettings)
     }
 }
 
+// Smooth Steps glides from the lane's last step back to its step 0: the lane's own length, or the
+// pattern's, decides where it wraps, never the 32 steps a lane can hold.
+TEST (PaintMods, SmoothStepsGlidesFromTheLastStepBackToStepZero)
+{
+    struct Case
+    {
+        int ownLength;   // 0: the pattern's 16 steps
+        int globalStep;  // lands on the lane's last step
+        int last;
+    };
+    for (const auto& c : { Case { 0, 31, 15 }, Case { 12, 23, 11 } })
+    {
+        SCOPED_TRACE (c.ownLength);
+        ModRig r;
+        r.bank.paint[0].lane[ModRig::lane].steps = (uint8_t) c.ownLength;
+        r.m->globalStep = c.globalStep;
+        r.m->stepStartBeat = 7.75;
+        r.m->stepEndBeat = 8.0;
+        auto& mod = r.mod();
+        mod.src = 2;  // Smooth Steps
+        mod.dst = ModRig::dst;
+        mod.depth = 1.0f;
+        mod.flags = nib::LaneMod::absolute;  // the value is the glide itself
+        for (auto& v : mod.v)
+            v = 0.9f;  // every step the lane does not reach
+        mod.v[(size_t) c.last] = 0.8f;
+        mod.v[0] = 0.2f;
+        // A quarter and half way through the last step.
+        EXPECT_NEAR (r.value (7.8125), 0.8f + (0.2f - 0.8f) * smooth (0.25), 1e-6);
+        EXPECT_NEAR (r.value (7.875), 0.5, 1e-6);
+    }
+}
+
 TEST (PaintMods, BothModulatorsApplyInOrder)
 {
     ModRig r;

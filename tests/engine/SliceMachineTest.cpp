@@ -297,6 +297,40 @@ TEST (SliceMachine, ChanceIsAFixedRollOfPatternTrackHeadAndPass)
         }
 }
 
+// Chance 99 rolls too: a roll of 99 or more (one pass in a hundred) must not fire, a roll just below
+// 99 fires. Pattern, track and pass are searched so that both rolls come up within a few passes.
+TEST (SliceMachine, ChanceNinetyNineSkipsTheRollsFromNinetyNineUp)
+{
+    struct Find
+    {
+        int pattern = -1, track = -1, pass = -1;
+    };
+    Find high, justBelow;
+    for (int pattern = 0; pattern < 16; ++pattern)
+        for (int track = 0; track < 6; ++track)
+            for (int pass = 0; pass < 8; ++pass)
+            {
+                const double r = chanceRoll (pattern, track, 0, pass);
+                if (r >= 99.0 && high.pass < 0)
+                    high = { pattern, track, pass };
+                if (r >= 98.0 && r < 99.0 && justBelow.pass < 0)
+                    justBelow = { pattern, track, pass };
+            }
+    ASSERT_GE (high.pass, 0);
+    ASSERT_GE (justBelow.pass, 0);
+
+    for (const auto& [f, fires] : { std::pair { high, false }, std::pair { justBelow, true } })
+    {
+        SCOPED_TRACE (::testing::Message() << "pattern " << f.pattern << " track " << f.track << " pass " << f.pass);
+        SliceRig rig (1);
+        rig.pat (f.pattern).steps = 1;  // every step a new pass of the same head
+        rig.m.requested = f.pattern;
+        rig.set (f.track, 0, 1, f.pattern).chance = 99;
+        rig.runTo ((int64_t) f.pass * kStep + 64);
+        EXPECT_EQ (rig.m.track[(size_t) f.track].fired != 0, fires);
+    }
+}
+
 TEST (SliceMachine, SoloAndTrackSwitchesEndCellsWithinOneControlTick)
 {
     for (bool useSolo : { true, false })

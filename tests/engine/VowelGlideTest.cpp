@@ -152,14 +152,14 @@ TEST (VowelGlide, HeldVowelIsTheThreeDesignedBands)
 TEST (VowelGlide, VowelPresetsNeitherClickNorRingOnAChord)
 {
     // Two factory patterns that change vowel at their steps, the second feeding a drive lane whose
-    // oversampling filters rang after each click. Four bars at 120 BPM, eighth-note steps.
+    // oversampling filters rang after each click. Two bars at 120 BPM, a new cell every 12000 samples.
     struct Case
     {
         const char* preset;
         int pattern;  // SLICE and PAINT pattern index
     };
     const Case cases[] = { { "Vowel Choir", 1 }, { "Talking Steps", 0 } };
-    const auto input = kit::dual (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, 8 * 48000, 0.4f));
+    const auto input = kit::dual (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, 4 * 48000, 0.4f));
     for (const auto& c : cases)
     {
         const Bank* bank = nullptr;

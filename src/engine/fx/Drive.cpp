@@ -73,14 +73,16 @@ void Drive::run (float* left, float* right, int numSamples) noexcept
         const double b = bias.step();
 
         double io[2] = { left[i], right[i] };
-        oversampler.process (io, [g, b] (double u) noexcept
-        {
-            if constexpr (C == driveCurve::kHard)      return driveCurve::hard (u, g, b);
-            else if constexpr (C == driveCurve::kFold) return driveCurve::fold (u, g, b);
-            else if constexpr (C == driveCurve::kTube) return driveCurve::tube (u, g, b);
-            else if constexpr (C == driveCurve::kRect) return driveCurve::rect (u, g, b);
-            else                                       return driveCurve::warm (u, g, b);
-        });
+        if constexpr (C == driveCurve::kFold)
+            oversampler.process (io, [g, b] (double u) noexcept { return driveCurve::fold (u, g, b); });
+        else
+            oversampler.process (io, [g, b] (Double2 u) noexcept
+            {
+                if constexpr (C == driveCurve::kHard)      return driveCurve::hard (u, g, b);
+                else if constexpr (C == driveCurve::kTube) return driveCurve::tube (u, g, b);
+                else if constexpr (C == driveCurve::kRect) return driveCurve::rect (u, g, b);
+                else                                       return driveCurve::warm (u, g, b);
+            });
 
         for (int c = 0; c < 2; ++c)
         {
@@ -143,7 +145,12 @@ void Clipper::process (float* left, float* right, int numSamples) noexcept
         const double g = drive.step();
         const double c = ceiling.step();
         double io[2] = { left[i], right[i] };
-        oversampler.process (io, [g, c] (double u) noexcept { return std::clamp (g * u, -c, c); });
+        oversampler.process (io, [g, c] (Double2 u) noexcept
+        {
+            // std::clamp (g u, -c, c), two sub-samples at a time.
+            const Double2 v = g * u, low (-c), high (c);
+            return Double2::select (v < low, low, Double2::select (high < v, high, v));
+        });
         left[i] = static_cast<float> (io[0]);
         right[i] = static_cast<float> (io[1]);
     }

@@ -37,6 +37,29 @@ inline double rect (double u, double g, double b) noexcept
     const double r = std::clamp (b + 0.75, 0.0, 1.0);
     return s + r * (std::abs (s) - s);
 }
+// The same curves on two 8x samples at once, lane by lane exactly as above (fold stays one at a time).
+inline Double2 warm (Double2 u, double g, double b) noexcept { return fastTanh (g * u + Double2 (b)); }
+
+inline Double2 hard (Double2 u, double g, double b) noexcept
+{
+    const Double2 v = g * u + Double2 (b), one (1.0), minusOne (-1.0);
+    return Double2::select (v < minusOne, minusOne, Double2::select (one < v, one, v));
+}
+
+inline Double2 tube (Double2 u, double g, double b) noexcept
+{
+    const Double2 v = g * u + Double2 (b);
+    const Double2 positive = v >= Double2 (0.0);
+    const Double2 t = fastTanh (Double2::select (positive, v, 0.55 * v));
+    return Double2::select (positive, t, t * (1.0 / 0.75));
+}
+
+inline Double2 rect (Double2 u, double g, double b) noexcept
+{
+    const Double2 s = fastTanh (g * u);
+    const double r = std::clamp (b + 0.75, 0.0, 1.0);
+    return s + r * (s.abs() - s);
+}
 } // namespace driveCurve
 
 struct Drive

@@ -65,13 +65,19 @@ void Dust::process (float* left, float* right, int numSamples) noexcept
     const double flutterStep = 6.3 / sampleRate;
     const bool wowOn = wow > 0.0;
 
+    // Left and right side by side (Simd.h: each lane computes exactly what it computes alone).
+    SvfPair low (lowL, lowR), high (highL, highR), band (bandL, bandR);
     for (int i = 0; i < numSamples; ++i)
     {
         wowPhase = wrapPhase (wowPhase + wowStep);
         flutterPhase = wrapPhase (flutterPhase + flutterStep);
-        const double w = 0.5 - 0.5 * fastSin (wowPhase + 0.25);  // raised cosine 0..1
-        const double f = fastSin (flutterPhase);
-        const double X = (0.0045 * w + 0.00022 * (f + 1.0)) * sampleRate * wow + 3.0;
+        double X = 0.0;
+        if (wowOn)
+        {
+            const double w = 0.5 - 0.5 * fastSin (wowPhase + 0.25);  // raised cosine 0..1
+            const double f = fastSin (flutterPhase);
+            X = (0.0045 * w + 0.00022 * (f + 1.0)) * sampleRate * wow + 3.0;
+        }
 
         double imp = 0.0;
         if (crackleLevel > 0.0 && crackleChance > randomUnipolar (rng))
@@ -82,26 +88,28 @@ void Dust::process (float* left, float* right, int numSamples) noexcept
             imp = positive ? 9.0 * a * a : -9.0 * a * a;
         }
 
-        for (int side = 0; side < 2; ++side)
+        const double xl = left[i], xr = right[i];
+        lineL.write (static_cast<float> (xl));
+        lineR.write (static_cast<float> (xr));
+        Double2 y (xl, xr);
+        if (wowOn)
         {
-            DelayLine& line = side == 0 ? lineL : lineR;
-            Svf& low = side == 0 ? lowL : lowR;
-            Svf& high = side == 0 ? highL : highR;
-            Svf& band = side == 0 ? bandL : bandR;
-            float* io = side == 0 ? left : right;
-            const double weight = side == 0 ? pan : 1.0 - pan;
-
-            const double x = io[i];
-            line.write (static_cast<float> (x));
             // Distance X - 1 from the sample just written is X from the next write position.
-            const double y = wowOn ? cubicTap (line, line.writeIndex - 1, std::clamp (X, 2.0, maxDistance) - 1.0) : x;
-            const double lowOut = low.tick (y).low;
-            const double h = high.tick (lowOut).high;
-            const double n = static_cast<int32_t> (xorshiftNext (rng)) * (1.0 / 2147483648.0);
-            const double b = band.tick (weight * imp).band;
-            io[i] = static_cast<float> (n * hissLevel + (0.5 * b + h));
+            const double d = std::clamp (X, 2.0, maxDistance) - 1.0;
+            y = Double2 (cubicTap (lineL, lineL.writeIndex - 1, d), cubicTap (lineR, lineR.writeIndex - 1, d));
         }
+        const Double2 h = high.tick (low.tick (y).low).high;
+        const double nl = static_cast<int32_t> (xorshiftNext (rng)) * (1.0 / 2147483648.0);
+        const double nr = static_cast<int32_t> (xorshiftNext (rng)) * (1.0 / 2147483648.0);
+        const Double2 b = band.tick (Double2 (pan, 1.0 - pan) * imp).band;
+        alignas (16) float out[2];
+        (Double2 (nl, nr) * hissLevel + (0.5 * b + h)).store (out);
+        left[i] = out[0];
+        right[i] = out[1];
     }
+    low.storeTo (lowL, lowR);
+    high.storeTo (highL, highR);
+    band.storeTo (bandL, bandR);
 }
 
 } // namespace nib

@@ -94,13 +94,27 @@ void Echo::process (float* left, float* right, int numSamples) noexcept
     const double maxA = static_cast<double> (lineA.mask) - 3.0;
     const double maxB = static_cast<double> (lineB.mask) - 3.0;
 
+    // Without a time fade both taps sit still for the call; when they also reach back further than the call
+    // is long, every read of the call is taken in one pass before the writes (the same values).
+    const double distA = std::clamp (delay, 2.0, maxA);
+    const double distB = std::clamp (std::min (delay * spreadFactor, maxDelay), 2.0, maxB);
+    constexpr int kRun = 64;
+    double runA[kRun], runB[kRun];
+    const bool ahead = fadePosition >= 1.0 && numSamples <= kRun && distA >= numSamples + 1.0
+                       && distB >= numSamples + 1.0;
+    if (ahead)
+    {
+        cubicTapRun (lineA, lineA.writeIndex, distA, runA, numSamples);
+        cubicTapRun (lineB, lineB.writeIndex, distB, runB, numSamples);
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const double fb = feedback.step();
         const double x = cross.step();
 
-        double tapA = cubicTap (lineA, lineA.writeIndex, std::clamp (delay, 2.0, maxA));
-        double tapB = cubicTap (lineB, lineB.writeIndex, std::clamp (std::min (delay * spreadFactor, maxDelay), 2.0, maxB));
+        double tapA = ahead ? runA[i] : cubicTap (lineA, lineA.writeIndex, distA);
+        double tapB = ahead ? runB[i] : cubicTap (lineB, lineB.writeIndex, distB);
 
         if (fadePosition < 1.0)
         {

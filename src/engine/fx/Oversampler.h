@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/Simd.h"
+
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
@@ -238,8 +241,12 @@ struct Oversampler8
         alignas (16) double flat[8 * Lanes];
         for (int j = 0; j < 8; ++j)
             x8[j].store (flat + j * Lanes);
-        for (int j = 0; j < 8 * Lanes; ++j)
-            flat[j] = curve (flat[j]);
+        if constexpr (std::is_invocable_v<Curve&, Double2>)
+            for (int j = 0; j < 8 * Lanes; j += 2)  // two sub-samples at a time (Simd.h)
+                curve (Double2::load (flat + j)).store (flat + j);
+        else
+            for (int j = 0; j < 8 * Lanes; ++j)
+                flat[j] = curve (flat[j]);
         for (int j = 0; j < 8; ++j)
             x8[j] = Vec::load (flat + j * Lanes);
 

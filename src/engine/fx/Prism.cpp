@@ -1,5 +1,7 @@
 #include "engine/fx/Prism.h"
 
+#include "engine/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,9 +24,16 @@ double bandCentre (int i, double fs) noexcept
 
 void Prism::prepare (double fs)
 {
-    sampleRate = fs;
     lineL.prepare (3.0, fs);
     lineR.prepare (3.0, fs);
+    rng = 622938u;
+    if (fs == sampleRate && tablesBuilt)
+    {
+        reset();  // the bands and the loop-gain table depend on the rate alone
+        return;
+    }
+    sampleRate = fs;
+    tablesBuilt = true;
 
     double g[kVoices];
     for (int i = 0; i < kVoices; ++i)
@@ -82,7 +91,6 @@ void Prism::prepare (double fs)
     }
     bandSumPeak *= 1.0001;
 
-    rng = 622938u;
     reset();
 }
 
@@ -155,48 +163,60 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
     for (int i = 0; i < kVoices; ++i)
         gain[i] = gain[i + kVoices] = kBandDamping * level[i];
 
-    alignas (32) double dist[kLanes];
-    alignas (32) double frac[kLanes];
-    alignas (32) double p0[kLanes], p1[kLanes], p2[kLanes], p3[kLanes];
-    alignas (32) double contrib[kLanes];
+    // Lanes in pairs (Simd.h keeps each lane's arithmetic exactly as it is alone): left voices i, i + 1
+    // in pair i / 2, right voices in pair 6 + i / 2.
+    constexpr int kPairs = kLanes / 2;
+    constexpr int kVoicePairs = kVoices / 2;
+    const Double2 two (2.0), far (maxDistance), later (kRightLater), glide (kGlide);
+    alignas (16) int32_t whole[kLanes];
+    alignas (16) float p0[kLanes], p1[kLanes], p2[kLanes], p3[kLanes];
+    alignas (16) double contrib[kLanes];
+    Double2 frac[kPairs];
 
     for (int s = 0; s < numSamples; ++s)
     {
-        for (int i = 0; i < kVoices; ++i)
-            delay[i] += kGlide * (target[i] - delay[i]);
-
-        for (int i = 0; i < kVoices; ++i)
+        for (int k = 0; k < kVoicePairs; ++k)
         {
-            dist[i] = std::clamp (delay[i], 2.0, maxDistance);
-            dist[i + kVoices] = std::clamp (delay[i] * kRightLater, 2.0, maxDistance);
+            const Double2 dv = Double2::load (delay + 2 * k);
+            const Double2 now = dv + glide * (Double2::load (target + 2 * k) - dv);
+            now.store (delay + 2 * k);
+            // Distances are positive, so truncation is the floor.
+            const Double2 dl = now.clamp (two, far);
+            const Double2 dr = (now * later).clamp (two, far);
+            dl.truncate (whole + 2 * k);
+            dr.truncate (whole + kVoices + 2 * k);
+            frac[k] = dl - dl.truncated();
+            frac[kVoicePairs + k] = dr - dr.truncated();
         }
 
-        // Four-point reads; distances are positive, so truncation is the floor.
+        // Four-point reads.
         const uint64_t posL = lineL.writeIndex;
         const uint64_t posR = lineR.writeIndex;
         for (int i = 0; i < kLanes; ++i)
         {
-            const auto n = static_cast<uint64_t> (dist[i]);
-            frac[i] = dist[i] - static_cast<double> (n);
             const float* b = i < kVoices ? bufL : bufR;
-            const uint64_t base = (i < kVoices ? posL : posR) - n;
+            const uint64_t base = (i < kVoices ? posL : posR) - static_cast<uint64_t> (whole[i]);
             p0[i] = b[(base + 1) & mask];
             p1[i] = b[base & mask];
             p2[i] = b[(base - 1) & mask];
             p3[i] = b[(base - 2) & mask];
         }
 
-        for (int i = 0; i < kLanes; ++i)
+        for (int k = 0; k < kPairs; ++k)
         {
-            const double tap = catmullRom (frac[i], p0[i], p1[i], p2[i], p3[i]);
-            const double d = tap - bands.ic2[i];
-            const double band = bands.a1[i] * bands.ic1[i] + bands.a2[i] * d;
-            const double low = bands.ic2[i] + bands.a2[i] * bands.ic1[i] + bands.a3[i] * d;
-            const double n1 = 2.0 * band - bands.ic1[i];
-            const double n2 = 2.0 * low - bands.ic2[i];
-            bands.ic1[i] = std::abs (n1) < 1e-18 ? 0.0 : n1;
-            bands.ic2[i] = std::abs (n2) < 1e-18 ? 0.0 : n2;
-            contrib[i] = band * gain[i];
+            const Double2 t = frac[k];
+            const Double2 q0 = Double2::load (p0 + 2 * k), q1 = Double2::load (p1 + 2 * k);
+            const Double2 q2 = Double2::load (p2 + 2 * k), q3 = Double2::load (p3 + 2 * k);
+            const Double2 tap = catmullRom (t, q0, q1, q2, q3);
+            const Double2 ic1 = Double2::load (bands.ic1 + 2 * k), ic2 = Double2::load (bands.ic2 + 2 * k);
+            const Double2 a1 = Double2::load (bands.a1 + 2 * k), a2 = Double2::load (bands.a2 + 2 * k);
+            const Double2 a3 = Double2::load (bands.a3 + 2 * k);
+            const Double2 d = tap - ic2;
+            const Double2 band = a1 * ic1 + a2 * d;
+            const Double2 low = ic2 + a2 * ic1 + a3 * d;
+            (2.0 * band - ic1).flushed().store (bands.ic1 + 2 * k);
+            (2.0 * low - ic2).flushed().store (bands.ic2 + 2 * k);
+            (band * Double2::load (gain + 2 * k)).store (contrib + 2 * k);
         }
 
         double sumL = 0.0, sumR = 0.0;

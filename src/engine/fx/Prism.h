@@ -38,6 +38,7 @@ struct Prism
     double offset[kVoices] {};               // random offset per voice, -1..1
     double feedback = 0.0;                   // applied: 0.95 x amount / loop bound, so the loop gain stays <= 0.95
     bool snap = true;
+    bool tablesBuilt = false;  // bands and loopPeak hold for sampleRate
 
     // Peak over frequency of the summed band responses times their levels, for tilt -1..1 (prepare).
     std::array<double, kLoopTableSize> loopPeak {};

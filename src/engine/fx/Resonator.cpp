@@ -1,5 +1,7 @@
 #include "engine/fx/Resonator.h"
 
+#include "engine/Simd.h"
+
 #include "model/Formats.h"
 
 #include <algorithm>
@@ -75,40 +77,73 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
     Comb* combs = &comb[0][0];  // left 0..3, right 4..7
     constexpr int kAll = 2 * kCombs;
 
-    // Both channels side by side, the eight reads laid out as lanes: the Catmull-Rom arithmetic of the
-    // shared cubic read then runs as one vectorised loop. All lines are written in step.
-    for (int s = 0; s < numSamples; ++s)
+    // Both channels side by side, the eight combs in four pairs (Simd.h: each lane exactly as it would be
+    // alone): delay glides, scattered four-point reads, Catmull-Rom and the comb feedback. All lines are
+    // written in step.
+    constexpr int kPairs = kAll / 2;
+    double delay[kAll], target[kAll], feedback[kAll], inputGain[kAll], last[kAll];
+    float* line[kAll];
+    for (int k = 0; k < kAll; ++k)
     {
-        const uint64_t pos = combs[0].line.writeIndex;
-        alignas (16) double frac[kAll], p0[kAll], p1[kAll], p2[kAll], p3[kAll], y[kAll];
-        for (int k = 0; k < kAll; ++k)
+        delay[k] = combs[k].delay;
+        target[k] = combs[k].target;
+        feedback[k] = combs[k].feedback;
+        inputGain[k] = combs[k].inputGain;
+        last[k] = combs[k].last;
+        line[k] = combs[k].line.buffer.data();
+    }
+    const Double2 two (2.0), far (maxDistance), glide (0.002);
+    uint64_t pos = combs[0].line.writeIndex;
+
+    for (int s = 0; s < numSamples; ++s, ++pos)
+    {
+        alignas (16) int32_t whole[kAll];
+        alignas (16) float q0[kAll], q1[kAll], q2[kAll], q3[kAll];
+        alignas (16) double y[kAll];
+        Double2 frac[kPairs];
+        for (int k = 0; k < kPairs; ++k)
         {
-            Comb& c = combs[k];
-            c.delay += 0.002 * (c.target - c.delay);
-            const double d = std::clamp (c.delay, 2.0, maxDistance);
-            const auto n = static_cast<uint64_t> (d);  // d >= 2: truncation is the floor
-            frac[k] = d - static_cast<double> (n);
-            const float* b = c.line.buffer.data();
-            const uint64_t base = pos - n;
-            p0[k] = b[(base + 1) & mask];
-            p1[k] = b[base & mask];
-            p2[k] = b[(base - 1) & mask];
-            p3[k] = b[(base - 2) & mask];
+            const Double2 dv = Double2::load (delay + 2 * k);
+            const Double2 now = dv + glide * (Double2::load (target + 2 * k) - dv);
+            now.store (delay + 2 * k);
+            const Double2 d = now.clamp (two, far);
+            d.truncate (whole + 2 * k);  // d >= 2: truncation is the floor
+            frac[k] = d - d.truncated();
         }
         for (int k = 0; k < kAll; ++k)
-            y[k] = catmullRom (frac[k], p0[k], p1[k], p2[k], p3[k]);
+        {
+            const float* b = line[k];
+            const uint64_t base = pos - static_cast<uint64_t> (whole[k]);
+            q0[k] = b[(base + 1) & mask];
+            q1[k] = b[base & mask];
+            q2[k] = b[(base - 1) & mask];
+            q3[k] = b[(base - 2) & mask];
+        }
         const double x[2] = { dc[0].process (left[s]), dc[1].process (right[s]) };
-        for (int k = 0; k < kAll; ++k)
+        alignas (16) float written[kAll];
+        for (int k = 0; k < kPairs; ++k)
         {
-            Comb& c = combs[k];
-            const double w = c.inputGain * x[k / kCombs] + c.feedback * 0.5 * (y[k] + c.last);
-            c.line.write (static_cast<float> (std::abs (w) < 1e-18 ? 0.0 : w));  // a dying ring ends at zero
-            c.last = std::abs (y[k]) < 1e-18 ? 0.0 : y[k];
+            const Double2 yk = catmullRom (frac[k], Double2::load (q0 + 2 * k), Double2::load (q1 + 2 * k),
+                                           Double2::load (q2 + 2 * k), Double2::load (q3 + 2 * k));
+            yk.store (y + 2 * k);
+            const Double2 w = Double2::load (inputGain + 2 * k) * Double2 (x[(2 * k) / kCombs])
+                            + Double2::load (feedback + 2 * k) * 0.5 * (yk + Double2::load (last + 2 * k));
+            w.flushed().store (written + 2 * k);  // a dying ring ends at zero
+            yk.flushed().store (last + 2 * k);
         }
+        for (int k = 0; k < kAll; ++k)
+            line[k][pos & mask] = written[k];
         const double outL = 1.4 * fastTanh (0.7 * (y[0] + y[1] + y[2] + y[3]));
         const double outR = 1.4 * fastTanh (0.7 * (y[4] + y[5] + y[6] + y[7]));
         left[s] = static_cast<float> (tone.processLeft (outL));
         right[s] = static_cast<float> (tone.processRight (outR));
+    }
+
+    for (int k = 0; k < kAll; ++k)
+    {
+        combs[k].delay = delay[k];
+        combs[k].last = last[k];
+        combs[k].line.writeIndex = pos;
     }
 }
 

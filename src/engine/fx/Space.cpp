@@ -1,5 +1,7 @@
 #include "engine/fx/Space.h"
 
+#include "engine/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,80 @@ void prepareFrames (DelayLine& line, double frames, double sampleRate)
 }
 
 inline double maxDistance (const DelayLine& l) noexcept { return static_cast<double> (l.mask) - 3.0; }
+
+// What tap.read (line) gives for n consecutive write indexes from `first` on, none of them written in
+// between: one straight pass over the samples unless the four-point window wraps.
+void readRun (const DelayLine& line, const FixedCubicTap& tap, uint64_t first, double* out, int n) noexcept
+{
+    const float* b = line.buffer.data();
+    const uint64_t m = line.mask;
+    const uint64_t low = (first - tap.n - 2) & m;
+    if (low + static_cast<uint64_t> (n) + 3 <= m + 1)
+    {
+        const float* p = b + low;
+        for (int i = 0; i < n; ++i)
+            out[i] = tap.w0 * p[i + 3] + tap.w1 * p[i + 2] + tap.w2 * p[i + 1] + tap.w3 * p[i];
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const uint64_t pos = first + static_cast<uint64_t> (i);
+        out[i] = tap.w0 * b[(pos - tap.n + 1) & m] + tap.w1 * b[(pos - tap.n) & m] + tap.w2 * b[(pos - tap.n - 1) & m]
+               + tap.w3 * b[(pos - tap.n - 2) & m];
+    }
+}
+
+// One channel's predelay and four all-passes over n samples, stage after stage: each line is touched only
+// by its own stage, so this gives exactly what running every stage sample by sample gives. x holds the
+// input and receives the diffused signal.
+void diffuseRun (DelayLine& pre, const FixedCubicTap& preTap, DelayLine* aps, const FixedCubicTap* taps,
+                 const float* in, double* x, int n) noexcept
+{
+    // The predelay writes each sample before tapping it. Writing the whole run first changes nothing
+    // unless the tap reaches back so far that the run's writes cover what it reads.
+    const uint64_t w = pre.writeIndex;
+    if (preTap.n + static_cast<uint64_t> (n) + 4 <= pre.frames())
+    {
+        for (int i = 0; i < n; ++i)
+            pre.write (in[i]);
+        readRun (pre, preTap, w + 1, x, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            pre.write (in[i]);
+            x[i] = preTap.read (pre);
+        }
+    }
+
+    double d[Space::kMaxRun];
+    for (int a = 0; a < Space::kAllpasses; ++a)
+    {
+        const double g = kAllpassGain[a];
+        DelayLine& ap = aps[a];
+        if (taps[a].n > static_cast<uint64_t> (n))  // the run reads nothing it writes itself
+        {
+            readRun (ap, taps[a], ap.writeIndex, d, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double stored = x[i] - g * d[i];
+                ap.write (static_cast<float> (stored));
+                x[i] = d[i] + g * stored;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const double di = taps[a].read (ap);
+                const double stored = x[i] - g * di;
+                ap.write (static_cast<float> (stored));
+                x[i] = di + g * stored;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -124,35 +200,38 @@ void Space::process (float* left, float* right, int numSamples) noexcept
         apTapR[a].setDistance (std::clamp (allpassLength[a] * kRightAllpassScale, 2.0, maxDistance (allpassR[a])));
     }
 
+    // The lines' storage, masks and write indexes held locally for the call.
     double lineMax[kLines];
+    float* lineData[kLines];
+    uint64_t lineMask[kLines], lineWrite[kLines];
     for (int j = 0; j < kLines; ++j)
-        lineMax[j] = maxDistance (line[j]);
-
-    auto diffuse = [] (DelayLine* aps, const FixedCubicTap* taps, DelayLine& pre, const FixedCubicTap& preTap,
-                       double x) noexcept
     {
-        pre.write (static_cast<float> (x));
-        double v = preTap.read (pre);
-        for (int a = 0; a < kAllpasses; ++a)
-        {
-            const double g = kAllpassGain[a];
-            const double d = taps[a].read (aps[a]);
-            const double stored = v - g * d;
-            aps[a].write (static_cast<float> (stored));
-            v = d + g * stored;
-        }
-        return v;
-    };
+        lineMax[j] = maxDistance (line[j]);
+        lineData[j] = line[j].buffer.data();
+        lineMask[j] = line[j].mask;
+        lineWrite[j] = line[j].writeIndex;
+    }
 
     // The 0.47 Hz modulation of the line lengths moves so little within a piece of 32 samples that it is
     // worked out at the piece's ends and followed in a straight line between them.
-    constexpr int kModPiece = 32;
+    constexpr int kModPiece = kMaxRun;
     double mod[kLines], modNext[kLines], modSlope[kLines];
     const auto modAt = [&] (double phase, double* out) noexcept
     {
         for (int j = 0; j < kLines; ++j)
             out[j] = fastSin (phase + j * 0.125) * modScale * kModDepth[j];
     };
+
+    constexpr int kPairs = kLines / 2;
+    const Double2 two (2.0), dampCoefv (dampCoef), lowCutCoefv (lowCutCoef);
+    Double2 maxv[kPairs], gainv[kPairs], dampv[kPairs], lowCutv[kPairs], modv[kPairs], slopev[kPairs];
+    for (int k = 0; k < kPairs; ++k)
+    {
+        maxv[k] = Double2::load (lineMax + 2 * k);
+        gainv[k] = Double2::load (lineGain + 2 * k);
+        dampv[k] = Double2::load (damp + 2 * k);
+        lowCutv[k] = Double2::load (lowCut + 2 * k);
+    }
 
     for (int start = 0; start < numSamples; start += kModPiece)
     {
@@ -163,50 +242,73 @@ void Space::process (float* left, float* right, int numSamples) noexcept
         modAt (phase0 + (end - start) * modStep, modNext);
         for (int j = 0; j < kLines; ++j)
             modSlope[j] = (modNext[j] - mod[j]) / (end - start);
+        for (int k = 0; k < kPairs; ++k)
+        {
+            modv[k] = Double2::load (mod + 2 * k);
+            slopev[k] = Double2::load (modSlope + 2 * k);
+        }
         modPhase += (end - start) * modStep;
         modPhase -= std::floor (modPhase);
 
+        // The size glide and the diffusers of both channels for the whole piece first: nothing in the
+        // network feeds back into them.
+        const int n = end - start;
+        double sizes[kMaxRun], diffusedL[kMaxRun], diffusedR[kMaxRun];
+        for (int i = 0; i < n; ++i)
+            sizes[i] = size.step();
+        diffuseRun (predelayL, preTapL, allpassL, apTapL, left + start, diffusedL, n);
+        diffuseRun (predelayR, preTapR, allpassR, apTapR, right + start, diffusedR, n);
+
         for (int i = start; i < end; ++i)
         {
-            const double sz = size.step();
+            const double sz = sizes[i - start];
+            const double dl = diffusedL[i - start];
+            const double dr = diffusedR[i - start];
 
-            const double dl = diffuse (allpassL, apTapL, predelayL, preTapL, left[i]);
-            const double dr = diffuse (allpassR, apTapR, predelayR, preTapR, right[i]);
-
-            // Four-point reads of the eight lines: the loads first, then the arithmetic for all lines side
-            // by side. Distances are at least 2, so truncation is the floor.
-            double frac[kLines], p0[kLines], p1[kLines], p2[kLines], p3[kLines];
+            // The eight lines in four pairs (Simd.h keeps every lane's arithmetic as it is alone): the
+            // distances, the scattered four-point loads, then interpolation, line filters and feedback
+            // gain. Distances are at least 2 and far below 2^31, so a 32-bit truncation is the floor.
+            const Double2 szv (sz);
+            int32_t whole[kLines];
+            Double2 frac[kPairs];
+            for (int k = 0; k < kPairs; ++k)
+            {
+                const Double2 dist = (Double2::load (lineLength + 2 * k) * szv + modv[k]).clamp (two, maxv[k]);
+                modv[k] = modv[k] + slopev[k];
+                dist.truncate (whole + 2 * k);
+                frac[k] = dist - dist.truncated();
+            }
+            alignas (16) float p0[kLines], p1[kLines], p2[kLines], p3[kLines];
             for (int j = 0; j < kLines; ++j)
             {
-                const double dist = std::clamp (lineLength[j] * sz + mod[j], 2.0, lineMax[j]);
-                mod[j] += modSlope[j];
-                const auto n = static_cast<uint64_t> (dist);
-                frac[j] = dist - static_cast<double> (n);
-                const float* b = line[j].buffer.data();
-                const uint64_t m = line[j].mask, base = line[j].writeIndex - n;
+                const float* b = lineData[j];
+                const uint64_t m = lineMask[j], base = lineWrite[j] - static_cast<uint64_t> (whole[j]);
                 p0[j] = b[(base + 1) & m];
                 p1[j] = b[base & m];
                 p2[j] = b[(base - 1) & m];
                 p3[j] = b[(base - 2) & m];
             }
-            double tap[kLines];
-            for (int j = 0; j < kLines; ++j)
-                tap[j] = catmullRom (frac[j], p0[j], p1[j], p2[j], p3[j]);
-
-            // The line filters of all eight lines side by side.
             double y[kLines];
-            for (int j = 0; j < kLines; ++j)
+            for (int k = 0; k < kPairs; ++k)
             {
-                const double z = flush (damp[j] + dampCoef * (tap[j] - damp[j]));
-                const double q = flush (lowCut[j] + lowCutCoef * (z - lowCut[j]));
-                damp[j] = z;
-                lowCut[j] = q;
-                y[j] = (z - q) * lineGain[j];
+                const Double2 t = frac[k];
+                const Double2 q0 = Double2::load (p0 + 2 * k), q1 = Double2::load (p1 + 2 * k);
+                const Double2 q2 = Double2::load (p2 + 2 * k), q3 = Double2::load (p3 + 2 * k);
+                const Double2 tap = catmullRom (t, q0, q1, q2, q3);
+                const Double2 z = (dampv[k] + dampCoefv * (tap - dampv[k])).flushed();
+                const Double2 q = (lowCutv[k] + lowCutCoefv * (z - lowCutv[k])).flushed();
+                dampv[k] = z;
+                lowCutv[k] = q;
+                ((z - q) * gainv[k]).store (y + 2 * k);
             }
             const double s = 0.25 * (((y[0] + y[1]) + (y[2] + y[3])) + ((y[4] + y[5]) + (y[6] + y[7])));
 
+            alignas (16) float in[kLines];
+            const Double2 sv (s), diffused (dl, dr);
+            for (int k = 0; k < kPairs; ++k)
+                (Double2::load (y + 2 * k) - sv + 0.5 * diffused).store (in + 2 * k);
             for (int j = 0; j < kLines; ++j)
-                line[j].write (static_cast<float> (y[j] - s + 0.5 * ((j & 1) == 0 ? dl : dr)));
+                lineData[j][lineWrite[j]++ & lineMask[j]] = in[j];
 
             const double lo = y[0] - y[1] + y[2] + y[3] - y[4] + y[5] - y[6] - y[7];
             const double ro = y[0] + y[1] - y[2] + y[3] + y[4] - y[5] - y[6] + y[7];
@@ -216,6 +318,13 @@ void Space::process (float* left, float* right, int numSamples) noexcept
             right[i] = static_cast<float> (0.62 * (mid - side));
         }
     }
+    for (int k = 0; k < kPairs; ++k)
+    {
+        dampv[k].store (damp + 2 * k);
+        lowCutv[k].store (lowCut + 2 * k);
+    }
+    for (int j = 0; j < kLines; ++j)
+        line[j].writeIndex = lineWrite[j];
 }
 
 } // namespace nib

@@ -13,6 +13,7 @@ struct Space
 {
     static constexpr int kLines = 8;
     static constexpr int kAllpasses = 4;
+    static constexpr int kMaxRun = 32;  // samples worked on stage by stage
 
     DelayLine line[kLines];
     DelayLine allpassL[kAllpasses], allpassR[kAllpasses];

@@ -100,10 +100,11 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
 
         if constexpr (Mode == 0)
         {
-            alignas (16) double a[2], v[2], x[2];
+            alignas (16) double a[2], v[2], x[2], sines[2];
+            fastSin (Double2 (p[0], p[1])).store (sines);
             for (int side = 0; side < 2; ++side)
             {
-                const double fc = std::min (0.4 * fs, 900.0 * std::exp2 (2.4 * D * fastSin (p[side])));
+                const double fc = std::min (0.4 * fs, 900.0 * std::exp2 (2.4 * D * sines[side]));
                 const double t = rationalTan (kPi * fc / fs);
                 a[side] = (t - 1.0) / (t + 1.0);
                 x[side] = io[side][i];
@@ -125,48 +126,51 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
         }
         else if constexpr (Mode == 2)
         {
-            // Three voices per channel, the six reads laid out as lanes for one vectorised Catmull-Rom pass.
+            // Three voices per channel, voice k of both channels side by side (Simd.h: each lane exactly as
+            // it would be alone): the LFOs, the reads, one Catmull-Rom pass per voice.
             const double base = 0.011 * fs;
             const double swing = 0.0045 * D * fs;
-            alignas (16) double frac[6], q0[6], q1[6], q2[6], q3[6], v[6];
-            for (int side = 0; side < 2; ++side)
+            const Double2 phase (p[0], p[1]);
+            const Double2 d[3] = { Double2 (base) + fastSin (phase) * swing,
+                                   Double2 (1.35 * base) + fastSin (phase + Double2 (0.33)) * swing,
+                                   Double2 (1.8 * base) + fastSin (phase + Double2 (0.67)) * swing };
+            Double2 v[3];
+            for (int k = 0; k < 3; ++k)
             {
-                const double d[3] = { base + fastSin (p[side]) * swing,
-                                      1.35 * base + fastSin (p[side] + 0.33) * swing,
-                                      1.8 * base + fastSin (p[side] + 0.67) * swing };
-                const DelayLine& line = channels[side]->line;
-                const float* b = line.buffer.data();
-                const uint64_t mask = line.mask;
-                for (int k = 0; k < 3; ++k)
+                const Double2 dist = d[k].clamp (Double2 (2.0), Double2 (maxDistance));
+                alignas (16) int32_t n[4];
+                dist.truncate (n);  // dist >= 2: truncation is the floor
+                alignas (16) float q[4][2];
+                for (int side = 0; side < 2; ++side)
                 {
-                    const int lane = 3 * side + k;
-                    const double dist = distance (d[k]);
-                    const auto n = static_cast<uint64_t> (dist);  // dist >= 2: truncation is the floor
-                    frac[lane] = dist - static_cast<double> (n);
-                    const uint64_t at = line.writeIndex - n;
-                    q0[lane] = b[(at + 1) & mask];
-                    q1[lane] = b[at & mask];
-                    q2[lane] = b[(at - 1) & mask];
-                    q3[lane] = b[(at - 2) & mask];
+                    const DelayLine& line = channels[side]->line;
+                    const float* b = line.buffer.data();
+                    const uint64_t at = line.writeIndex - static_cast<uint64_t> (n[side]);
+                    q[0][side] = b[(at + 1) & line.mask];
+                    q[1][side] = b[at & line.mask];
+                    q[2][side] = b[(at - 1) & line.mask];
+                    q[3][side] = b[(at - 2) & line.mask];
                 }
+                v[k] = catmullRom (dist - dist.truncated(), Double2::load (q[0]), Double2::load (q[1]),
+                                   Double2::load (q[2]), Double2::load (q[3]));
             }
-            for (int lane = 0; lane < 6; ++lane)
-                v[lane] = catmullRom (frac[lane], q0[lane], q1[lane], q2[lane], q3[lane]);
+            alignas (16) double y[2];
+            ((v[2] + (v[0] + v[1])) * 0.45).store (y);
             for (int side = 0; side < 2; ++side)
             {
                 const double x = io[side][i];
-                const double* voice = v + 3 * side;
-                const double y = (voice[2] + (voice[0] + voice[1])) * 0.45;
-                channels[side]->line.write (flush (x + 0.4 * B * y));
-                io[side][i] = static_cast<float> (0.7 * x + y);
+                channels[side]->line.write (flush (x + 0.4 * B * y[side]));
+                io[side][i] = static_cast<float> (0.7 * x + y[side]);
             }
         }
         else
         {
+            alignas (16) double sines[2];
+            fastSin (Double2 (p[0], p[1])).store (sines);
             for (int side = 0; side < 2; ++side)
             {
                 Channel& ch = *channels[side];
-                const double s = fastSin (p[side]);
+                const double s = sines[side];
                 const double x = io[side][i];
                 const double d = distance (((0.5 * s + 0.5) * 5.5 * D + 0.35) * 0.001 * fs);  // 0.35..5.85 ms
                 const double y = cubicTap (ch.line, ch.line.writeIndex, d);

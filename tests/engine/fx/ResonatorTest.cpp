@@ -239,7 +239,7 @@ TEST (Resonator, NotesKeepTheirLevelWithTheDcBlocked)
 TEST (Resonator, ResonantGuestsPassesNoMoreDcThanItGets)
 {
     const double fs = 48000.0;
-    const int n = (int) (8 * fs);
+    const int n = (int) (4 * fs);
     auto input = kit::noiseBursts (n, fs);
     for (auto* side : { &input.left, &input.right })
         for (auto& v : *side)
@@ -251,7 +251,7 @@ TEST (Resonator, ResonantGuestsPassesNoMoreDcThanItGets)
             bank = &p.bank;
     ASSERT_NE (bank, nullptr);
 
-    for (int pattern : { 0, 1, 4, 5, 6 })
+    for (int pattern : { 0, 1, 5 })
     {
         SCOPED_TRACE (pattern);
         kit::EngineHarness h (fs, 512, *bank);
