@@ -34,9 +34,6 @@ TEST (MenuSnapshots, RealMenusAtEverySize)
         auto& editor = f.open();
         uitest::Mouse mouse (editor);
         auto& c = f.content();
-        // A menu closes itself when its application is not in front: the editor's window takes the focus.
-        editor.getPeer()->grabFocus();
-        uitest::pumpMessages (50);
         ASSERT_TRUE (pm.load (busy));
         c.refresh();
 
@@ -72,20 +69,27 @@ TEST (MenuSnapshots, RealMenusAtEverySize)
             opened = false;
             open();
             ASSERT_TRUE (opened) << name;
+            // The menu's window exists as soon as the call returns; it is drawn at once, before the
+            // message loop runs (other tests' windows on a shared display may take the focus, and a
+            // menu closes itself when its application is not in front).
+            auto& desktop = juce::Desktop::getInstance();
+            juce::Array<juce::Component*> before;
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                before.add (desktop.getComponent (i));
             lastMenu.showMenuAsync (lastOptions);
-            uitest::pumpMessages (150);
 
             juce::Component* window = nullptr;
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-                if (auto* d = juce::Desktop::getInstance().getComponent (i); d != &editor && d->isShowing())
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* d = desktop.getComponent (i); ! before.contains (d) && d->isVisible())
                     window = d;
-            ASSERT_NE (window, nullptr) << name;
+            ASSERT_NE (window, nullptr) << name << ": " << desktop.getNumComponents() << " windows, " << before.size() << " before";
             const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, scale);
             EXPECT_GT (image.getHeight(), 20) << name;
             uitest::savePng (image, "menu-" + name + "-" + juce::String (juce::roundToInt (scale * 100)));
 
             juce::PopupMenu::dismissAllActiveMenus();
-            uitest::pumpMessages (50);
+            for (int i = 0; i < 100 && desktop.getNumComponents() > before.size(); ++i)
+                uitest::pumpMessages (10);
         }
         f.close();
     }
