@@ -3,6 +3,7 @@
 // What the editor benchmarks share: JUCE's GUI set up once on the benchmark thread (run them under
 // xvfb-run), a processor with its editor, and a way to make every polled field change.
 
+#include "BareDisplay.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 
@@ -17,7 +18,11 @@ namespace benchkit
 // worth the risk in a benchmark.
 inline void ensureGui()
 {
-    static auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    static auto* gui = []
+    {
+        nib::tools::createWindowManagerAtoms();
+        return new juce::ScopedJuceInitialiser_GUI();
+    }();
     juce::ignoreUnused (gui);
 }
 

@@ -160,11 +160,7 @@ void Content::refreshSlicePage()
 
         if (type != 0)
         {
-            int s = juce::jlimit (0, kMaxSteps - 1, ui.selStep);
-            const auto& cells = pattern.cell[(size_t) juce::jlimit (0, kNumTracks - 1, ui.selTrack)];
-            while (s > 0 && cells[(size_t) s].type == kTie)
-                --s;
-            const bool show = cells[(size_t) s].modSource[(size_t) k] != 0;
+            const bool show = inspector.showsAmount (k);
             if (inspector.amountKnob[k].isVisible() != show)
                 inspector.amountKnob[k].setVisible (show);
         }

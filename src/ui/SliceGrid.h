@@ -2,12 +2,57 @@
 
 #include "ui/Ui.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 namespace nib::ui
 {
 
+// The steps of one SLICE track as the grid, its menu and the inspector see them. A cell starts at its
+// head and runs on over the ties (type 255) after it.
+namespace steps
+{
+    // Neither empty nor a tie.
+    inline bool isCell (const Cell& c) noexcept { return c.type != 0 && c.type != kTie; }
+
+    // Walks back from `step` over ties; step 0 is a head whatever it holds. Track and step are clamped.
+    int headOf (const SlicePattern&, int track, int step) noexcept;
+
+    // 1 plus the ties right after `head`, counted only below the pattern's steps.
+    int lengthOf (const SlicePattern&, int track, int head) noexcept;
+
+    // The step's own type and its head's type are both not 0.
+    bool occupied (const SlicePattern&, int track, int step) noexcept;
+
+    // The real cell at the head of `step` when the step lies below the pattern's steps, else null.
+    const Cell* headCell (const SlicePattern&, int track, int step) noexcept;
+
+    // A cell of type 255 with every other field at the empty cell's value.
+    Cell freshTie() noexcept;
+
+    // Makes the cell at `head` `length` steps long (never past the pattern's last step): the steps
+    // after it become fresh ties, over whatever they held, and the ties that followed those are emptied.
+    void setLength (SlicePattern&, int track, int head, int length) noexcept;
+
+    // Empties the cell at `head` and its ties.
+    void erase (SlicePattern&, int track, int head) noexcept;
+
+    // Writes `cell` at `head` so that it keeps the old cell's length (1 on an empty step); with
+    // `freshTies` the old ties are rewritten as fresh ones, else left as they are.
+    void place (SlicePattern&, int track, int head, const Cell& cell, bool freshTies) noexcept;
+}
+
+// The ready-made cells of a track in sub-menus per cell type, in ascending type order, each named
+// after its type; item ids are `firstId` plus the index in the track's list (at most `maxItems`).
+// A type without ready-made cells gets no sub-menu.
+juce::PopupMenu presetMenu (int track, int firstId, int maxItems);
+
+// The text of a user step in menus: "User 1: Repeat", or "User 1 (empty)".
+juce::String userStepText (const Bank&, int track, int slot);
+
 // The SLICE step grid: six track rows with their headers; set, lengthen, change and delete cells.
+// Files: SliceGrid.cpp (drawing and gestures), SliceCellMenu.cpp (a step's pop-up menu).
 class SliceGrid : public juce::Component,
                   public juce::SettableTooltipClient
 {
@@ -25,6 +70,11 @@ public:
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
     void cellMenu (int track, int step);
 
+    // Forgets the kept picture, so the next paint draws every step and header from nothing.
+    void redrawAll();
+
+    static constexpr int kHeaderWidth = 132;
+
     Ui* ui;
     int dragMode = 0;                // 0 none, 1 length drag, 2 value drag
     int dragTrack = 0;
@@ -36,6 +86,42 @@ public:
     int watched[5] { -2, 0, 0, 0, -1 };
 
 private:
+    struct Place
+    {
+        int track = 0, column = 0;
+    };
+
+    int shownPattern() const;
+    const SlicePattern& pattern() const;
+    float stepWidth() const;
+    float rowHeight() const;
+    Place placeAt (juce::Point<float>) const;
+    bool trackOn (int track) const;
+    void editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn);
+    void trackMenuResult (int patternNumber, int track, int result);
+    void cellMenuResult (int patternNumber, int track, int step, bool filled, int result);
+
+    struct View;
+    struct Cache;
+    View capture() const;
+    static juce::RectangleList<int> changedAreas (const View& before, const View& now);
+    void paintView (juce::Graphics&, const View&, juce::Rectangle<float> area);
+    void paintTrack (juce::Graphics&, const View&, int track, juce::Rectangle<float> area);
+    static void paintHeader (juce::Graphics&, const View&, int track);
+
+    float pressY = 0.0f;
+    int dragPattern = 0;             // the pattern the gesture began on
+
+    // The empty step the last single press filled (pattern, track, step): the double-click that
+    // follows that press leaves the new cell alone, so one double-click is one undo step.
+    int filledByPress[3] { -1, -1, -1 };
+
+    juce::RangedAudioParameter* trackParam[kNumTracks] {};
+
+    class TextLayouts;
+    std::unique_ptr<TextLayouts> layouts;
+    std::unique_ptr<Cache> cache;
+
     JUCE_DECLARE_NON_COPYABLE (SliceGrid)
 };
 

@@ -1,36 +1,176 @@
 #include "ui/Strips.h"
 
+#include "model/Parameters.h"
+#include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
 #include "ui/Look.h"
+
+#include <cmath>
 
 namespace nib::ui
 {
 
+namespace
+{
+    int shownSlicePattern (const Ui& ui)
+    {
+        return juce::jlimit (0, kNumPatterns - 1, ui.pattern[0]);
+    }
+}
+
+//==============================================================================
 StageOrder::StageOrder (Ui* u) : ui (u)
 {
     setTooltip ("Order of the stages in the signal path. Drag to move.");
 }
 
 StageOrder::~StageOrder() = default;
-void StageOrder::mouseDown (const juce::MouseEvent&) {}
-void StageOrder::mouseDrag (const juce::MouseEvent&) {}
-void StageOrder::mouseUp (const juce::MouseEvent&) {}
+
+int StageOrder::slotAt (float x) const
+{
+    const float sw = (float) getWidth() / (float) kNumStages;
+    const float slot = sw > 0.0f ? std::trunc (x / sw) : 0.0f;
+    return (int) juce::jlimit (0.0f, (float) (kNumStages - 1), slot);
+}
+
+void StageOrder::move (SlicePattern& p, int from, int to) noexcept
+{
+    if (from < 0 || to < 0 || from >= kNumStages || to >= kNumStages)
+        return;
+    const auto e = p.order[(size_t) from];
+    if (from < to)
+        std::copy (p.order.begin() + from + 1, p.order.begin() + to + 1, p.order.begin() + from);
+    else if (from > to)
+        std::copy_backward (p.order.begin() + to, p.order.begin() + from, p.order.begin() + from + 1);
+    p.order[(size_t) to] = e;
+}
+
+void StageOrder::mouseDown (const juce::MouseEvent& e)
+{
+    dragFrom = dragTo = slotAt (e.position.x);
+    repaint();
+}
+
+void StageOrder::mouseDrag (const juce::MouseEvent& e)
+{
+    dragTo = slotAt (e.position.x);
+    repaint();
+}
+
+void StageOrder::mouseUp (const juce::MouseEvent& e)
+{
+    const int from = dragFrom;
+    dragFrom = dragTo = -1;
+    const int to = slotAt (e.position.x);
+
+    if (from >= 0 && to != from)
+    {
+        auto& store = ui->processor->store;
+        const int p = ui->pattern[0];
+        store.beginEdit (PatternStore::sliceKind, p);
+        store.changeSlice (p, [from, to] (SlicePattern& s) { move (s, from, to); });
+        store.endEdit ("Stage order");
+        ui->edited();
+    }
+    repaint();
+}
 
 void StageOrder::paint (juce::Graphics& g)
 {
-    drawPanel (g, getLocalBounds().toFloat(), 8.0f);
-    drawCaption (g, "STAGES", getLocalBounds().toFloat().reduced (12.0f, 6.0f), col::dim, 10.0f,
-                 juce::Justification::topLeft, 0.1f);
+    // Stage to the track whose colour it wears: TIME in the LOOP colour, the others their namesakes.
+    static constexpr int trackOf[kNumStages] { 1, 2, 3, 4, 5 };
+
+    const auto& order = ui->processor->store.bank.slice[(size_t) shownSlicePattern (*ui)].order;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float sw = w / (float) kNumStages;
+
+    for (int i = 0; i < kNumStages; ++i)
+    {
+        const int stage = juce::jlimit (0, kNumStages - 1, (int) order[(size_t) i]);
+        const auto c = col::track (trackOf[stage]);
+        const juce::Rectangle<float> box ((float) i * sw + 2.0f, 2.0f, std::max (sw - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f));
+
+        g.setColour (i == dragFrom ? c.withAlpha ((juce::uint8) 0x59) : i == dragTo ? col::cellAlt.brighter (0.1f) : col::cell);
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (c.withAlpha ((juce::uint8) 0xcc));
+        g.drawRoundedRectangle (box, 4.0f, 1.0f);
+        drawCaption (g, sliceStageName (stage), box, c, 9.5f, juce::Justification::centred, 0.1f);
+
+        if (i < kNumStages - 1)
+        {
+            g.setColour (col::dim);
+            g.fillRect (box.getRight() + 1.0f, 2.0f + box.getHeight() / 2.0f - 0.5f, 2.0f, 1.0f);
+        }
+    }
 }
 
-WaveStrip::WaveStrip (Ui* u) : ui (u) {}
+//==============================================================================
+WaveStrip::WaveStrip (Ui* u)
+    : ui (u),
+      freeze (u->processor->parameters.getParameter (id::freeze))
+{
+}
+
 WaveStrip::~WaveStrip() = default;
 
 void WaveStrip::paint (juce::Graphics& g)
 {
-    drawPanel (g, getLocalBounds().toFloat(), 8.0f);
-    drawCaption (g, "INPUT", getLocalBounds().toFloat().reduced (12.0f, 6.0f), col::dim, 10.0f,
-                 juce::Justification::topLeft, 0.1f);
+    const float w = (float) getWidth(), h = (float) getHeight();
+    g.setColour (col::panelDeep);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
+    g.setColour (col::border.withAlpha ((juce::uint8) 0xcc));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 6.0f, 1.0f);
+    drawCaption (g, "INPUT", { 12.0f, 0.0f, 108.0f, h }, col::label, 10.0f, juce::Justification::centredLeft, 0.1f);
+
+    const auto& slice = ui->processor->engine->slice;
+    const int shown = ui->pattern[0];
+    const float x0 = std::min (w - 4.0f, 132.0f);
+    const float gw = std::max (w - 136.0f, 0.0f);
+    const float ih = std::max (h - 8.0f, 0.0f);
+    const float half = ih / 2.0f;
+    const int n = juce::jlimit (1, kMaxSteps, (int) ui->processor->store.bank.slice[(size_t) shownSlicePattern (*ui)].steps);
+    const float stw = gw / (float) n;
+    const bool playsShown = slice.playPattern.load() == shown;
+    const int lit = playsShown ? slice.playStep.load() : -1;
+    const float barW = std::max (stw / 8.0f - 1.0f, 1.0f);
+
+    const auto quiet = col::slice.withAlpha ((juce::uint8) 0x8c);
+    const auto loud = col::slice.withAlpha ((juce::uint8) 0xf2);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float sx = x0 + (float) i * stw;
+        if (i == lit)
+        {
+            g.setColour (col::slice.withAlpha ((juce::uint8) 0x1f));
+            g.fillRect (sx, 4.0f, stw, ih);
+        }
+
+        // Bars grow both ways from the middle line, on a square-root scale of the linear peak.
+        juce::RectangleList<float> bars;
+        for (int b = 0; b < SliceMachine::kPeakBins; ++b)
+        {
+            const float peak = slice.stepPeaks[i][b].load (std::memory_order_relaxed);
+            const float a = std::max (std::sqrt (peak > 0.0f ? std::min (peak, 1.0f) : 0.0f) * half, 0.5f);
+            bars.addWithoutMerging ({ sx + (float) b * stw / 8.0f + 0.5f, 4.0f + half - a, barW, 2.0f * a });
+        }
+        g.setColour (i == lit ? loud : quiet);
+        g.fillRectList (bars);
+
+        g.setColour (col::border);
+        g.fillRect (sx, 4.0f, 1.0f, ih);
+    }
+
+    const float loopPos = slice.loopPos.load();
+    if (playsShown && loopPos >= 0.0f)
+    {
+        g.setColour (col::paint);
+        g.fillRect (x0 + loopPos * stw - 1.0f, 4.0f, 2.0f, ih);
+    }
+
+    if (freeze != nullptr && freeze->getValue() > 0.5f)
+        drawCaption (g, "FROZEN", { x0 + gw - std::min (gw, 70.0f), 4.0f, std::min (gw, 70.0f), ih }, col::paint, 10.0f,
+                     juce::Justification::centred, 0.1f);
 }
 
 } // namespace nib::ui

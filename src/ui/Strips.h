@@ -2,7 +2,7 @@
 
 #include "ui/Ui.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace nib::ui
 {
@@ -19,6 +19,12 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+
+    // Slot 0..4 under x; left of the strip is 0, right of it 4.
+    int slotAt (float x) const;
+
+    // Takes the stage at slot `from` out of the order and puts it in at slot `to`.
+    static void move (SlicePattern&, int from, int to) noexcept;
 
     Ui* ui;
     int dragFrom = -1;               // slot where the press began, -1 none
@@ -48,6 +54,8 @@ public:
     } watched;
 
 private:
+    juce::RangedAudioParameter* freeze;
+
     JUCE_DECLARE_NON_COPYABLE (WaveStrip)
 };
 

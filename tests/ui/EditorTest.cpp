@@ -87,7 +87,7 @@ TEST (Editor, HeaderAndMasterTexts)
 
 TEST (Editor, StoredPageOpensAndIsWrittenBack)
 {
-    for (const auto [stored, page] : { std::pair { 5, 1 }, std::pair { -3, 0 }, std::pair { 1, 1 } })
+    for (const auto& [stored, page] : { std::pair { 5, 1 }, std::pair { -3, 0 }, std::pair { 1, 1 } })
     {
         uitest::EditorFixture f;
         f.p().uiPage = stored;
@@ -148,7 +148,7 @@ TEST (Editor, TitleTagTabsAndMasterPanelDrawInThePalette)
 TEST (Editor, StepDotsPitchAndPatternCaption)
 {
     // The dots' pitch is 276 / steps, capped at 11.6875: a 32-step pattern's caption starts at 406.
-    for (const auto [steps, pitch] : { std::pair { 1, 11.6875f }, std::pair { 16, 11.6875f }, std::pair { 23, 11.6875f },
+    for (const auto& [steps, pitch] : { std::pair { 1, 11.6875f }, std::pair { 16, 11.6875f }, std::pair { 23, 11.6875f },
                                        std::pair { 24, 11.5f }, std::pair { 32, 8.625f } })
     {
         uitest::EditorFixture f;

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-// The editor opened, used and closed while an audio thread plays a preset: the two threads meet
-// only in atomics, the store's spin lock and the display fields. Under the sanitizers (AddressSanitizer
-// in CI, ThreadSanitizer by hand) this must report nothing.
+// The editor opened, used (both pages edited) and closed while an audio thread plays a preset: the two
+// threads meet only in atomics, the store's spin lock and the display fields. CI runs this under
+// AddressSanitizer and ThreadSanitizer; they must report nothing.
 TEST (EditorWithAudio, OpenUseAndCloseWhileAudioPlays)
 {
     uitest::EditorFixture f;
@@ -56,9 +56,28 @@ TEST (EditorWithAudio, OpenUseAndCloseWhileAudioPlays)
         pm.load ((round * 7) % (int) pm.presets.size());
         c.refresh();
 
+        // A point at a fraction of a panel's width and height, in the editor's coordinates.
+        const auto at = [&] (const juce::Component& panel, float fx, float fy)
+        {
+            return editor.getLocalPoint (&panel, juce::Point<float> (fx * (float) panel.getWidth(), fy * (float) panel.getHeight()));
+        };
+
         const auto knob = mouse.centreOf (c.macroKnobs[round % 4]);
         mouse.dragFromTo (knob, knob - juce::Point<float> (0, 30));
+
+        // Pattern edits on both pages: they reach the engine through the store's lock while it plays.
+        mouse.click (at (c.sliceBar, 0.02f + 0.022f * (float) (round % 3), 0.5f));   // a pattern chip
+        const auto editsBefore = p.store.editCount.load();
+        const float row = 0.1f + 0.15f * (float) (round % 6);
+        mouse.dragFromTo (at (c.sliceGrid, 0.2f, row), at (c.sliceGrid, 0.5f, row));
+        mouse.waitBetweenGestures();
+        mouse.doubleClick (at (c.sliceGrid, 0.7f, row));
+        c.refresh();
+        EXPECT_NE (p.store.editCount.load(), editsBefore) << "round " << round;
         mouse.click ({ 900.0f, 80.0f });   // PAINT tab
+        c.refresh();
+        const float lane = 0.05f + 0.06f * (float) round;
+        mouse.dragFromTo (at (c.laneGrid, 0.1f, lane), at (c.laneGrid, 0.6f, lane));
         c.refresh();
         mouse.click ({ 300.0f, 80.0f });   // SLICE tab
         c.refresh();
