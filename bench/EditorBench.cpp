@@ -61,14 +61,34 @@ void fillBothPages (nib::Processor& processor, nib::Editor& editor)
             ui.selBlock = s;
 }
 
+// A processor and its editor on the given page (0 SLICE, 1 PAINT), both machines' patterns full.
+struct BusyEditor
+{
+    std::unique_ptr<nib::Processor> processor;
+    std::unique_ptr<nib::Editor> editor;
+
+    explicit BusyEditor (int page)
+    {
+        benchkit::ensureGui();
+        processor = std::make_unique<nib::Processor>();
+        editor.reset (dynamic_cast<nib::Editor*> (processor->createEditorIfNeeded()));
+        fillBothPages (*processor, *editor);
+        editor->content.setPage (page);
+    }
+
+    ~BusyEditor()
+    {
+        editor.reset();
+        processor.reset();
+    }
+};
+
 void EditorRefreshAndRepaint (benchmark::State& state)
 {
-    benchkit::ensureGui();
-    auto processor = std::make_unique<nib::Processor>();
-    std::unique_ptr<nib::Editor> editor (dynamic_cast<nib::Editor*> (processor->createEditorIfNeeded()));
+    BusyEditor busy ((int) state.range (0));
+    auto& processor = busy.processor;
+    auto& editor = busy.editor;
     auto& content = editor->content;
-    fillBothPages (*processor, *editor);
-    content.setPage ((int) state.range (0));
 
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     int tick = 0;
@@ -88,12 +108,10 @@ BENCHMARK (EditorRefreshAndRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillise
 // put on the screen as the window system asks. Needs a display (xvfb-run).
 void EditorPlayingTickOnScreen (benchmark::State& state)
 {
-    benchkit::ensureGui();
-    auto processor = std::make_unique<nib::Processor>();
-    std::unique_ptr<nib::Editor> editor (dynamic_cast<nib::Editor*> (processor->createEditorIfNeeded()));
+    BusyEditor busy ((int) state.range (0));
+    auto& processor = busy.processor;
+    auto& editor = busy.editor;
     auto& content = editor->content;
-    fillBothPages (*processor, *editor);
-    content.setPage ((int) state.range (0));
     editor->setVisible (true);
     editor->addToDesktop (0);
     auto* peer = editor->getPeer();

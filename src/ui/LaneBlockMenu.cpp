@@ -1,4 +1,4 @@
-// The pop-up menu of one PAINT block: chance, condition, join, delete.
+// The pop-up menu of one PAINT block: chance, condition, join, split, delete.
 
 #include "ui/LaneGrid.h"
 
@@ -14,7 +14,7 @@ namespace
     constexpr int kJoin = 1, kSplit = 2, kDelete = 3;
 }
 
-void LaneGrid::blockMenu (int lane, int first)
+void LaneGrid::blockMenu (int lane, int first, int clicked)
 {
     const int patternIndex = shownPattern();
     const auto& l = pattern (patternIndex).lane[(size_t) juce::jlimit (0, kNumLanes - 1, lane)];
@@ -32,22 +32,24 @@ void LaneGrid::blockMenu (int lane, int first)
     menu.addSubMenu ("Chance", chance);
     menu.addSubMenu ("Condition", condition);
     menu.addItem (kJoin, "Join with block before", s >= 1 && blocks::painted (l, s - 1));
-    menu.addItem (kSplit, "Split here", false);
+    // Splitting starts a new block at the clicked step, when that lies inside the block after its first step.
+    const int at = juce::jlimit (0, kMaxSteps - 1, clicked);
+    menu.addItem (kSplit, "Split here", at > s && at < s + blocks::length (l, s, kMaxSteps - s));
     menu.addItem (kDelete, "Delete block", true);
 
     // The result applies to the pattern, lane and block the menu was opened on, whatever the
     // selection or the shown pattern is by then.
-    showMenuAtMouse (menu, *this, [this, patternIndex, lane, s] (int id) { applyBlockMenu (patternIndex, lane, s, id); });
+    showMenuAtMouse (menu, *this, [this, patternIndex, lane, s, at] (int id) { applyBlockMenu (patternIndex, lane, s, at, id); });
 }
 
-void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int id)
+void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int at, int id)
 {
     if (id < 1)
         return;
 
     auto& store = ui->processor->store;
     store.beginEdit (PatternStore::paintKind, patternIndex);
-    store.changePaint (patternIndex, [lane, s, id] (PaintPattern& p)
+    store.changePaint (patternIndex, [lane, s, at, id] (PaintPattern& p)
     {
         auto& l = p.lane[(size_t) juce::jlimit (0, kNumLanes - 1, lane)];
         if (! blocks::startsBlock (l, s))
@@ -59,6 +61,13 @@ void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int id)
             l.cond[(size_t) s] = (uint8_t) (id - 500);
         else if (id == kJoin)
             blocks::joinWithBefore (l, s);
+        else if (id == kSplit && at > s && at < s + blocks::length (l, s, kMaxSteps - s))
+        {
+            // The second part keeps the block's chance and condition.
+            l.start |= 1u << at;
+            l.chance[(size_t) at] = l.chance[(size_t) s];
+            l.cond[(size_t) at] = l.cond[(size_t) s];
+        }
         else if (id == kDelete)
             blocks::erase (l, s, blocks::length (l, s, kMaxSteps - s));
     });

@@ -256,7 +256,7 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
         if (blocks::painted (lane, c))
         {
             ui->selBlock = blocks::firstStep (lane, c);
-            blockMenu (i, ui->selBlock);
+            blockMenu (i, ui->selBlock, c);
         }
         ui->edited();
         return;

@@ -66,7 +66,7 @@ public:
     void paint (juce::Graphics&) override;
 
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
-    void blockMenu (int lane, int step);
+    void blockMenu (int lane, int first, int clicked);
 
     // The refresh calls this when none of `watched` changed: the grid still repaints when a lane's
     // own playing step moved while the pattern's did not (a one-step pattern under lanes of their
@@ -111,7 +111,7 @@ private:
     int columnAt (float x, const Geometry&) const noexcept;
     int lanePlayStep (int lane) const noexcept;
     uint32_t lanesOn() const noexcept;
-    void applyBlockMenu (int patternIndex, int lane, int first, int id);
+    void applyBlockMenu (int patternIndex, int lane, int first, int clicked, int id);
     // What the cached layer shows: the whole layer is drawn again when the size or the columns
     // change, a row when its own key changes.
     struct LayerKey

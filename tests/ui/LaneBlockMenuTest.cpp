@@ -55,7 +55,7 @@ TEST (LaneBlockMenu, ItemsTicksAndEnabledStates)
     EXPECT_EQ (menu.items[2].id, 1);
     EXPECT_TRUE (menu.items[2].enabled) << "step 1 is painted";
     EXPECT_EQ (menu.items[3].id, 2);
-    EXPECT_FALSE (menu.items[3].enabled);
+    EXPECT_TRUE (menu.items[3].enabled) << "step 4 lies inside the block after its first step";
     EXPECT_EQ (menu.items[4].id, 3);
     EXPECT_TRUE (menu.items[4].enabled);
     EXPECT_TRUE (f.undoNames().isEmpty()) << "opening changes nothing";
@@ -67,13 +67,20 @@ TEST (LaneBlockMenu, ItemsTicksAndEnabledStates)
         EXPECT_FALSE (menus.last().find ("Join with block before")->enabled) << column;
     }
 
+    // "Split" needs a step after the block's first: not on a first step, not on a one-step block.
+    for (const int column : { 2, 6 })
+    {
+        mouse.rightClick (f.step (0, column));
+        EXPECT_FALSE (menus.last().find ("Split here")->enabled) << column;
+    }
+
     // Control with the left button opens it too; an unpainted step opens nothing.
     mouse.keys = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
     mouse.click (f.step (0, 3));
-    EXPECT_EQ (menus.count(), 4);
+    EXPECT_EQ (menus.count(), 6);
     mouse.keys = {};
     mouse.rightClick (f.step (0, 9));
-    EXPECT_EQ (menus.count(), 4);
+    EXPECT_EQ (menus.count(), 6);
     EXPECT_EQ (f.pic (0), "#=#==.#.........");
 }
 
@@ -109,8 +116,7 @@ TEST (LaneBlockMenu, EachResultIsOneBlockStepOnTheBlocksFirstStep)
     choose (3, 400);
     EXPECT_EQ (f.laneOf (0).chance[2], 100);
 
-    // Split is never offered, a dismissed menu does nothing: no steps recorded.
-    choose (3, 2);
+    // A dismissed menu does nothing: no step recorded.
     choose (3, 0);
     EXPECT_EQ (f.undoNames().size(), 3);
 
@@ -124,6 +130,36 @@ TEST (LaneBlockMenu, EachResultIsOneBlockStepOnTheBlocksFirstStep)
     f.p().undoManager.undo();
     EXPECT_EQ (f.pic (0), "#=#==...........");
     EXPECT_EQ (f.laneOf (0).cond[2], 10);
+}
+
+TEST (LaneBlockMenu, SplitStartsABlockAtTheClickedStepThatKeepsTheChanceAndCondition)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.lane[0] = lanekit::lane ("..#====.........");
+        p.lane[0].chance[2] = 50;
+        p.lane[0].cond[2] = 10;
+    });
+    uitest::MenuCapture menus;
+    uitest::Mouse mouse (f.grid());
+
+    mouse.rightClick (f.step (0, 5));
+    ASSERT_TRUE (menus.last().find ("Split here")->enabled);
+    menus.choose (2);
+    EXPECT_EQ (f.pic (0), "..#==#=.........");
+    EXPECT_EQ (f.laneOf (0).chance[5], 50);
+    EXPECT_EQ (f.laneOf (0).cond[5], 10);
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Block"));
+    f.p().undoManager.undo();
+    EXPECT_EQ (f.pic (0), "..#====.........");
+
+    // The block shrank before the answer came: the clicked step is no longer inside it, nothing changes.
+    mouse.rightClick (f.step (0, 5));
+    f.setLane (0, "..#=#==.........");
+    const auto before = f.pattern();
+    menus.choose (2);
+    EXPECT_EQ (f.pattern(), before);
 }
 
 TEST (LaneBlockMenu, DeleteClearsStepsBeyondTheOwnLengthAndKeepsTheSelection)
