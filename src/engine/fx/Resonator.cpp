@@ -98,7 +98,6 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
     for (int s = 0; s < numSamples; ++s, ++pos)
     {
         alignas (16) int32_t whole[kAll];
-        alignas (16) float q0[kAll], q1[kAll], q2[kAll], q3[kAll];
         alignas (16) double y[kAll];
         Double2 frac[kPairs];
         for (int k = 0; k < kPairs; ++k)
@@ -110,21 +109,21 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
             d.truncate (whole + 2 * k);  // d >= 2: truncation is the floor
             frac[k] = d - d.truncated();
         }
-        for (int k = 0; k < kAll; ++k)
-        {
-            const float* b = line[k];
-            const uint64_t base = pos - static_cast<uint64_t> (whole[k]);
-            q0[k] = b[(base + 1) & mask];
-            q1[k] = b[base & mask];
-            q2[k] = b[(base - 1) & mask];
-            q3[k] = b[(base - 2) & mask];
-        }
         const double x[2] = { dc[0].process (left[s]), dc[1].process (right[s]) };
         alignas (16) float written[kAll];
         for (int k = 0; k < kPairs; ++k)
         {
-            const Double2 yk = catmullRom (frac[k], Double2::load (q0 + 2 * k), Double2::load (q1 + 2 * k),
-                                           Double2::load (q2 + 2 * k), Double2::load (q3 + 2 * k));
+            // The reads of both combs straight into registers (through float arrays each pair stalled on
+            // stores a wider load cannot be forwarded from).
+            const float* ba = line[2 * k];
+            const float* bb = line[2 * k + 1];
+            const uint64_t baseA = pos - static_cast<uint64_t> (whole[2 * k]);
+            const uint64_t baseB = pos - static_cast<uint64_t> (whole[2 * k + 1]);
+            auto at = [&] (uint64_t back) noexcept
+            {
+                return Double2 (static_cast<double> (ba[(baseA - back) & mask]), static_cast<double> (bb[(baseB - back) & mask]));
+            };
+            const Double2 yk = catmullRom (frac[k], at (static_cast<uint64_t> (-1)), at (0), at (1), at (2));
             yk.store (y + 2 * k);
             const Double2 w = Double2::load (inputGain + 2 * k) * Double2 (x[(2 * k) / kCombs])
                             + Double2::load (feedback + 2 * k) * 0.5 * (yk + Double2::load (last + 2 * k));
