@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include "HostPlay.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cerrno>
@@ -30,24 +31,6 @@ namespace
         double tempo = 120.0, rate = 48000.0;
         int block = 512, bars = 4;
         bool list = false;
-    };
-
-    struct RenderPlayHead : juce::AudioPlayHead
-    {
-        double bpm = 120.0, rate = 48000.0;
-        juce::int64 sample = 0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setTimeSignature (TimeSignature { 4, 4 });
-            info.setTimeInSamples (sample);
-            info.setTimeInSeconds ((double) sample / rate);
-            info.setPpqPosition ((double) sample / rate * bpm / 60.0);
-            info.setIsPlaying (true);
-            return info;
-        }
     };
 
     // The drum loop: kick on 1 and 3 (and the "and" of 3), snare on 2 and 4, closed hats on eighths,
@@ -273,7 +256,7 @@ int main (int argc, char** argv)
         input = drumLoop (o.rate, o.tempo, o.bars);
     }
 
-    RenderPlayHead head;
+    hostplay::PlayHead head;
     head.bpm = o.tempo;
     head.rate = o.rate;
 

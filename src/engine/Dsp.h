@@ -69,6 +69,23 @@ inline Double2 fastTanh (Double2 x) noexcept
     return Double2::select (x2 > Double2 (25.0), Double2::select (x < Double2 (0.0), minusOne, one), limited);
 }
 
+namespace detail
+{
+    // sin(y) for |y| <= pi/2: odd Taylor terms up to y^13, Horner form; on doubles or on pairs.
+    template <typename T>
+    inline T sinTaylor13 (T y) noexcept
+    {
+        const T y2 = y * y;
+        constexpr double c3 = -1.0 / 6.0;
+        constexpr double c5 = 1.0 / 120.0;
+        constexpr double c7 = -1.0 / 5040.0;
+        constexpr double c9 = 1.0 / 362880.0;
+        constexpr double c11 = -1.0 / 39916800.0;
+        constexpr double c13 = 1.0 / 6227020800.0;
+        return y * (T (1.0) + y2 * (T (c3) + y2 * (T (c5) + y2 * (T (c7) + y2 * (T (c9) + y2 * (T (c11) + y2 * T (c13)))))));
+    }
+}
+
 // sin(2 pi p) for a phase p in cycles; any p, wrapped into one cycle first.
 inline double fastSin (double p) noexcept
 {
@@ -77,16 +94,7 @@ inline double fastSin (double p) noexcept
         x = 0.5 - x;
     else if (x < -0.25)
         x = -0.5 - x;
-    const double y = -kTwoPi * x;
-    const double y2 = y * y;
-    // Odd Taylor terms up to y^13, Horner form.
-    constexpr double c3 = -1.0 / 6.0;
-    constexpr double c5 = 1.0 / 120.0;
-    constexpr double c7 = -1.0 / 5040.0;
-    constexpr double c9 = 1.0 / 362880.0;
-    constexpr double c11 = -1.0 / 39916800.0;
-    constexpr double c13 = 1.0 / 6227020800.0;
-    return y * (1.0 + y2 * (c3 + y2 * (c5 + y2 * (c7 + y2 * (c9 + y2 * (c11 + y2 * c13))))));
+    return detail::sinTaylor13 (-kTwoPi * x);
 }
 
 // fastSin on two phases within the int32 range, each lane exactly as fastSin alone.
@@ -94,15 +102,7 @@ inline Double2 fastSin (Double2 p) noexcept
 {
     Double2 x = (p - p.floor()) - Double2 (0.5);
     x = Double2::select (x > Double2 (0.25), Double2 (0.5) - x, Double2::select (x < Double2 (-0.25), Double2 (-0.5) - x, x));
-    const Double2 y = -kTwoPi * x;
-    const Double2 y2 = y * y;
-    constexpr double c3 = -1.0 / 6.0;
-    constexpr double c5 = 1.0 / 120.0;
-    constexpr double c7 = -1.0 / 5040.0;
-    constexpr double c9 = 1.0 / 362880.0;
-    constexpr double c11 = -1.0 / 39916800.0;
-    constexpr double c13 = 1.0 / 6227020800.0;
-    return y * (Double2 (1.0) + y2 * (Double2 (c3) + y2 * (Double2 (c5) + y2 * (Double2 (c7) + y2 * (Double2 (c9) + y2 * (Double2 (c11) + y2 * c13))))));
+    return detail::sinTaylor13 (-kTwoPi * x);
 }
 
 // Fractional part for small positive steps: a result of 1 or more (rounding) becomes 0.
