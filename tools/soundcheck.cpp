@@ -5,6 +5,7 @@
 //   soundcheck write DIR   [--only NAME]... [--block N]
 //   soundcheck compare DIR [--only NAME]... [--block N] [--limit DB]
 //   soundcheck scan        [--only NAME]... [--pattern N]... [--jobs N] [--table FILE]
+//                          [--click-limit TIMES] [--burst-limit DB]
 //
 // The material of write and compare: sustained chord and noise bursts on the beat for eight seconds, two
 // seconds of silence with the transport running (tails), then two seconds of the chord with the transport
@@ -14,8 +15,8 @@
 //
 // scan plays every SLICE and PAINT pattern pair that holds content, of every factory preset, over a
 // sustained saw chord (tests/kit/ClickScan.h) and prints a table of every click above 3 times the local
-// envelope and every burst above 12 kHz more than 20 dB over its surroundings, with the steps and what
-// plays there. It fails when a finding is not at an edge the sound is meant to have.
+// envelope and every burst above 12 kHz more than 20 dB over its surroundings (or the limits given), with
+// the steps and what plays there. It fails when a finding is not at an edge the sound is meant to have.
 
 #include "HostPlay.h"
 #include "kit/ClickScan.h"
@@ -166,6 +167,7 @@ int scan (int argc, char** argv)
     juce::StringArray only;
     std::vector<int> patterns;
     int jobs = kit::defaultJobs();
+    kit::ScanSettings settings;
     juce::File table;
     for (int i = 2; i < argc; i += 2)
     {
@@ -182,11 +184,16 @@ int scan (int argc, char** argv)
             patterns.push_back (value.getIntValue() - 1);
         else if (arg == "--jobs" && value.containsOnly ("0123456789") && value.getIntValue() >= 1)
             jobs = value.getIntValue();
+        else if (arg == "--click-limit" && value.getDoubleValue() > 0.0)
+            settings.clickLimit = value.getDoubleValue();
+        else if (arg == "--burst-limit" && value.getDoubleValue() > 0.0)
+            settings.burstLimitDb = value.getDoubleValue();
         else if (arg == "--table")
             table = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
         {
-            std::fprintf (stderr, "soundcheck: bad option %s %s (--pattern 1..16, --jobs 1 or more)\n", argv[i], value.toRawUTF8());
+            std::fprintf (stderr, "soundcheck: bad option %s %s (--pattern 1..16, --jobs 1 or more, limits above 0)\n",
+                          argv[i], value.toRawUTF8());
             return 2;
         }
     }
@@ -203,15 +210,13 @@ int scan (int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     kit::forEachParallel ((int) work.size(), jobs, [&] (int i)
     {
-        work[(size_t) i].findings = kit::scanPattern (presets[(size_t) work[(size_t) i].preset].bank, work[(size_t) i].pattern);
+        work[(size_t) i].findings = kit::scanPattern (presets[(size_t) work[(size_t) i].preset].bank, work[(size_t) i].pattern, settings);
     });
     const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
     // What was scanned, per preset; then every place found.
-    juce::String summary, rows;
+    juce::String summary, unintendedRows, intendedRows;
     summary << "| preset | patterns scanned (seconds each) | places found | not at an intended edge |\n|---|---|---|---|\n";
-    rows << "| preset | pattern | kind | SLICE step | PAINT step | times s | largest | playing | intended edge |\n"
-            "|---|---|---|---|---|---|---|---|---|\n";
     int places = 0, unintended = 0;
     double audio = 0.0;
     for (int p = 0; p < (int) presets.size(); ++p)
@@ -225,7 +230,7 @@ int scan (int argc, char** argv)
                 audio += w.seconds;
                 for (const auto& row : findingRows (presets[(size_t) p].name, w.findings))
                 {
-                    rows << row.text << "\n";
+                    (row.excused ? intendedRows : unintendedRows) << row.text << "\n";
                     ++found;
                     bad += row.excused ? 0 : 1;
                 }
@@ -236,7 +241,10 @@ int scan (int argc, char** argv)
         unintended += bad;
     }
     juce::String out;
-    out << summary << "\n" << rows << "\n" << (int) work.size() << " preset patterns, " << juce::String (audio, 0)
+    const juce::String header = "| preset | pattern | kind | SLICE step | PAINT step | times s | largest | playing | intended edge |\n"
+                                "|---|---|---|---|---|---|---|---|---|\n";
+    out << summary << "\nNot at an intended edge:\n\n" << header << unintendedRows << "\nAt an intended edge:\n\n"
+        << header << intendedRows << "\n" << (int) work.size() << " preset patterns, " << juce::String (audio, 0)
         << " s of audio scanned in " << juce::String (took, 1) << " s on " << jobs << " threads: " << places
         << " places found, " << unintended << " of them not at an intended edge.\n";
 
@@ -260,7 +268,8 @@ int main (int argc, char** argv)
     if (argc < 3 || (juce::String (argv[1]) != "write" && juce::String (argv[1]) != "compare"))
     {
         std::fprintf (stderr, "usage: soundcheck write|compare DIR [--only NAME]... [--block N] [--limit DB]\n"
-                              "       soundcheck scan [--only NAME]... [--pattern N]... [--jobs N] [--table FILE]\n");
+                              "       soundcheck scan [--only NAME]... [--pattern N]... [--jobs N] [--table FILE] "
+                              "[--click-limit TIMES] [--burst-limit DB]\n");
         return 2;
     }
     const bool writing = juce::String (argv[1]) == "write";
