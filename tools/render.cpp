@@ -4,13 +4,14 @@
 // stderr and ends the tool with exit code 2; a failure to read, find or write, with exit code 1.
 //
 //   render [--in in.wav] [--out out.wav] [--preset NAME] [--tempo BPM] [--block N] [--rate HZ]
-//          [--bars N] [--list]
+//          [--bars N] [--slice-pattern N] [--paint-pattern N] [--list]
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include "HostPlay.h"
+#include "model/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cerrno>
@@ -30,6 +31,7 @@ namespace
         juce::String preset { "Init" };
         double tempo = 120.0, rate = 48000.0;
         int block = 512, bars = 4;
+        int slicePattern = 1, paintPattern = 1;  // 1..16, as the editor shows them
         bool list = false;
     };
 
@@ -124,9 +126,9 @@ namespace
     void usage()
     {
         std::fprintf (stderr, "usage: render [--in in.wav] [--out out.wav] [--preset NAME] [--tempo BPM] "
-                              "[--block N] [--rate HZ] [--bars N] [--list]\n"
+                              "[--block N] [--rate HZ] [--bars N] [--slice-pattern N] [--paint-pattern N] [--list]\n"
                               "  --tempo 20..999   --block 1..65536   --rate 8000..384000 (drum loop only)   "
-                              "--bars 1..256 (drum loop only)\n");
+                              "--bars 1..256 (drum loop only)   --slice-pattern 1..16   --paint-pattern 1..16\n");
     }
 
     bool parse (int argc, char** argv, Options& o)
@@ -136,7 +138,8 @@ namespace
         {
             const juce::String arg (argv[i]);
             const bool takesValue = arg == "--in" || arg == "--out" || arg == "--preset" || arg == "--tempo"
-                                    || arg == "--block" || arg == "--rate" || arg == "--bars";
+                                    || arg == "--block" || arg == "--rate" || arg == "--bars"
+                                    || arg == "--slice-pattern" || arg == "--paint-pattern";
             if (arg == "--list")
             {
                 o.list = true;
@@ -184,6 +187,12 @@ namespace
                 if (! readNumber ("--rate", value, 8000.0, 384000.0, false, o.rate))
                     return false;
                 rateGiven = true;
+            }
+            else if (arg == "--slice-pattern" || arg == "--paint-pattern")
+            {
+                if (! readNumber (argv[i - 1], value, 1.0, 16.0, true, v))
+                    return false;
+                (arg == "--slice-pattern" ? o.slicePattern : o.paintPattern) = (int) v;
             }
             else
             {
@@ -234,6 +243,12 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "render: no preset named \"%s\" (try --list)\n", o.preset.toRawUTF8());
         return 1;
+    }
+    // After the load, which sets every parameter to the preset's value: the patterns as a host would choose them.
+    for (const auto& [id, number] : { std::pair { nib::id::slicePattern, o.slicePattern }, std::pair { nib::id::paintPattern, o.paintPattern } })
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) (number - 1)));
     }
 
     juce::AudioBuffer<float> input;
@@ -300,9 +315,9 @@ int main (int argc, char** argv)
     writer.reset();
 
     const double audioSeconds = total / o.rate;
-    std::printf ("render: %s, preset \"%s\", %.1f BPM, %d-sample blocks at %.0f Hz: %.2f s of audio in %.3f s "
-                 "(real-time factor %.1f)\n",
-                 o.out.getFullPathName().toRawUTF8(), o.preset.toRawUTF8(), o.tempo, o.block, o.rate,
+    std::printf ("render: %s, preset \"%s\" (SLICE pattern %d, PAINT pattern %d), %.1f BPM, %d-sample blocks at "
+                 "%.0f Hz: %.2f s of audio in %.3f s (real-time factor %.1f)\n",
+                 o.out.getFullPathName().toRawUTF8(), o.preset.toRawUTF8(), o.slicePattern, o.paintPattern, o.tempo, o.block, o.rate,
                  audioSeconds, seconds, seconds > 0.0 ? audioSeconds / seconds : 0.0);
     return 0;
 }

@@ -1,18 +1,30 @@
 // Renders every factory preset through the processor as a host does (48 kHz, 64-sample blocks, 120 BPM)
 // and writes the renders, or compares them with renders written before: the check that a change meant to
-// make the engine cheaper leaves its sound alone.
+// make the engine cheaper leaves its sound alone. scan listens to every pattern for clicks and bursts.
 //
 //   soundcheck write DIR   [--only NAME]... [--block N]
 //   soundcheck compare DIR [--only NAME]... [--block N] [--limit DB]
+//   soundcheck scan        [--only NAME]... [--pattern N]... [--jobs N] [--table FILE]
+//                          [--click-limit TIMES] [--burst-limit DB]
 //
-// The material: sustained chord and noise bursts on the beat for eight seconds, two seconds of silence
-// with the transport running (tails), then two seconds of the chord with the transport stopped. compare
-// prints, per preset, the energy of the difference against the energy of the reference render in dB and
-// the largest sample difference, and fails when any preset differs by more than the limit (-100 dB).
+// The material of write and compare: sustained chord and noise bursts on the beat for eight seconds, two
+// seconds of silence with the transport running (tails), then two seconds of the chord with the transport
+// stopped. compare prints, per preset, the energy of the difference against the energy of the reference
+// render in dB and the largest sample difference, and fails when any preset differs by more than the
+// limit (-100 dB).
+//
+// scan plays every SLICE and PAINT pattern pair that holds content, of every factory preset, over a
+// sustained saw chord (tests/kit/ClickScan.h) and prints a table of every click above 3 times the local
+// envelope and every burst above 12 kHz more than 20 dB over its surroundings (or the limits given), with
+// the steps and what plays there. It fails when a finding is not at an edge the sound is meant to have.
 
 #include "HostPlay.h"
+#include "kit/ClickScan.h"
+#include "kit/Parallel.h"
 
 #include <juce_events/juce_events.h>
+
+#include <chrono>
 
 #include <cmath>
 #include <cstdio>
@@ -93,15 +105,171 @@ bool read (const juce::File& file, Stereo& s)
     return true;
 }
 
+// What one preset pattern pair gave.
+struct Scanned
+{
+    int preset = 0, pattern = 0;  // pattern 0..15
+    double seconds = 0.0;
+    std::vector<kit::ScanFinding> findings;
+};
+
+// Findings of one preset pattern at the same place in both patterns (each pass of the pattern repeats
+// them) make one row: every time, the largest reading, all that plays there. The row is excused only when
+// an intended edge plays at every one of its times.
+struct Row
+{
+    std::string text;
+    bool excused = false;
+};
+
+std::vector<Row> findingRows (const juce::String& preset, const std::vector<kit::ScanFinding>& findings)
+{
+    auto samePlace = [] (const kit::ScanFinding& a, const kit::ScanFinding& b)
+    {
+        return a.click == b.click && std::abs (a.sliceStep - b.sliceStep) <= 0.03 && std::abs (a.paintStep - b.paintStep) <= 0.03;
+    };
+    std::vector<Row> rows;
+    std::vector<bool> done (findings.size(), false);
+    for (size_t i = 0; i < findings.size(); ++i)
+    {
+        if (done[i])
+            continue;
+        const auto& f = findings[i];
+        juce::StringArray times, playing, edges;
+        double worst = f.measure;
+        bool excused = true;
+        for (size_t j = i; j < findings.size(); ++j)
+            if (! done[j] && samePlace (f, findings[j]))
+            {
+                const auto& g = findings[j];
+                done[j] = true;
+                times.add (juce::String (g.seconds, 3));
+                worst = std::max (worst, g.measure);
+                playing.addIfNotAlreadyThere (g.playing.empty() ? "-" : juce::String (g.playing));
+                for (const auto& edge : juce::StringArray::fromTokens (juce::String (g.hardEdge), ",", ""))
+                    edges.addIfNotAlreadyThere (edge.trim());
+                excused = excused && ! g.hardEdge.empty();
+            }
+        edges.removeEmptyStrings();
+        const auto reading = f.click ? juce::String (worst, 1) + "x" : juce::String (worst, 1) + " dB";
+        char text[2048];
+        std::snprintf (text, sizeof text, "| %s | %d | %s | %.2f | %.2f | %s | %s | %s | %s |", preset.toRawUTF8(),
+                       f.pattern, f.click ? "click" : "burst", f.sliceStep, f.paintStep,
+                       times.joinIntoString (", ").toRawUTF8(), reading.toRawUTF8(), playing.joinIntoString (" / ").toRawUTF8(),
+                       excused ? edges.joinIntoString (", ").toRawUTF8() : "-");
+        rows.push_back ({ text, excused });
+    }
+    return rows;
+}
+
+int scan (int argc, char** argv)
+{
+    juce::StringArray only;
+    std::vector<int> patterns;
+    int jobs = kit::defaultJobs();
+    kit::ScanSettings settings;
+    juce::File table;
+    for (int i = 2; i < argc; i += 2)
+    {
+        const juce::String arg (argv[i]);
+        const juce::String value = i + 1 < argc ? juce::String (argv[i + 1]) : juce::String();
+        if (i + 1 >= argc)
+        {
+            std::fprintf (stderr, "soundcheck: %s needs a value\n", argv[i]);
+            return 2;
+        }
+        if (arg == "--only")
+            only.add (value);
+        else if (arg == "--pattern" && value.containsOnly ("0123456789") && value.getIntValue() >= 1 && value.getIntValue() <= 16)
+            patterns.push_back (value.getIntValue() - 1);
+        else if (arg == "--jobs" && value.containsOnly ("0123456789") && value.getIntValue() >= 1)
+            jobs = value.getIntValue();
+        else if (arg == "--click-limit" && value.getDoubleValue() > 0.0)
+            settings.clickLimit = value.getDoubleValue();
+        else if (arg == "--burst-limit" && value.getDoubleValue() > 0.0)
+            settings.burstLimitDb = value.getDoubleValue();
+        else if (arg == "--table")
+            table = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else
+        {
+            std::fprintf (stderr, "soundcheck: bad option %s %s (--pattern 1..16, --jobs 1 or more, limits above 0)\n",
+                          argv[i], value.toRawUTF8());
+            return 2;
+        }
+    }
+
+    const auto& presets = nib::getFactoryPresets();
+    std::vector<Scanned> work;
+    for (int p = 0; p < (int) presets.size(); ++p)
+        for (int k = 0; k < nib::kNumPatterns; ++k)
+            if ((only.isEmpty() || only.contains (presets[(size_t) p].name))
+                && (patterns.empty() || std::find (patterns.begin(), patterns.end(), k) != patterns.end())
+                && kit::holdsContent (presets[(size_t) p].bank, k))
+                work.push_back ({ p, k, kit::scanSeconds (presets[(size_t) p].bank, k, 120.0), {} });
+
+    const auto started = std::chrono::steady_clock::now();
+    kit::forEachParallel ((int) work.size(), jobs, [&] (int i)
+    {
+        work[(size_t) i].findings = kit::scanPattern (presets[(size_t) work[(size_t) i].preset].bank, work[(size_t) i].pattern, settings);
+    });
+    const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+    // What was scanned, per preset; then every place found.
+    juce::String summary, unintendedRows, intendedRows;
+    summary << "| preset | patterns scanned (seconds each) | places found | not at an intended edge |\n|---|---|---|---|\n";
+    int places = 0, unintended = 0;
+    double audio = 0.0;
+    for (int p = 0; p < (int) presets.size(); ++p)
+    {
+        juce::StringArray scanned;
+        int found = 0, bad = 0;
+        for (const auto& w : work)
+            if (w.preset == p)
+            {
+                scanned.add (juce::String (w.pattern + 1) + " (" + juce::String (w.seconds, 0) + ")");
+                audio += w.seconds;
+                for (const auto& row : findingRows (presets[(size_t) p].name, w.findings))
+                {
+                    (row.excused ? intendedRows : unintendedRows) << row.text << "\n";
+                    ++found;
+                    bad += row.excused ? 0 : 1;
+                }
+            }
+        if (! scanned.isEmpty())
+            summary << "| " << presets[(size_t) p].name << " | " << scanned.joinIntoString (", ") << " | " << found << " | " << bad << " |\n";
+        places += found;
+        unintended += bad;
+    }
+    juce::String out;
+    const juce::String header = "| preset | pattern | kind | SLICE step | PAINT step | times s | largest | playing | intended edge |\n"
+                                "|---|---|---|---|---|---|---|---|---|\n";
+    out << summary << "\nNot at an intended edge:\n\n" << header << unintendedRows << "\nAt an intended edge:\n\n"
+        << header << intendedRows << "\n" << (int) work.size() << " preset patterns, " << juce::String (audio, 0)
+        << " s of audio scanned in " << juce::String (took, 1) << " s on " << jobs << " threads: " << places
+        << " places found, " << unintended << " of them not at an intended edge.\n";
+
+    std::printf ("%s", out.toRawUTF8());
+    if (table != juce::File() && ! table.replaceWithText (out))
+    {
+        std::fprintf (stderr, "soundcheck: cannot write %s\n", table.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    return unintended == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
+    if (argc >= 2 && juce::String (argv[1]) == "scan")
+        return scan (argc, argv);
     if (argc < 3 || (juce::String (argv[1]) != "write" && juce::String (argv[1]) != "compare"))
     {
-        std::fprintf (stderr, "usage: soundcheck write|compare DIR [--only NAME]... [--block N] [--limit DB]\n");
+        std::fprintf (stderr, "usage: soundcheck write|compare DIR [--only NAME]... [--block N] [--limit DB]\n"
+                              "       soundcheck scan [--only NAME]... [--pattern N]... [--jobs N] [--table FILE] "
+                              "[--click-limit TIMES] [--burst-limit DB]\n");
         return 2;
     }
     const bool writing = juce::String (argv[1]) == "write";

@@ -1,6 +1,8 @@
 // The test kit measures what the engine tests rely on; these pin the measures themselves.
 
 #include "kit/AllocTrap.h"
+#include "kit/ClickScan.h"
+#include "kit/Clicks.h"
 #include "kit/Signals.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +87,44 @@ TEST (Kit, AllocTrapCountsOnlyItsThreadWhileArmed)
     }
     kit::AllocTrap after;
     EXPECT_EQ (after.allocations(), 0);
+}
+
+// The scan's chord reads low on both measures; a one-sample jump and a short burst above 12 kHz, each
+// far quieter than the chord, read far above the limits (3 times the envelope, 20 dB) at their place;
+// a gain change over 3 ms, as an effect's gate makes, is no click.
+TEST (Kit, ClickAndBurstMeasuresFindPlantedFaultsOnTheChord)
+{
+    const double fs = 48000.0;
+    const int n = 2 * 48000, at = 30000;
+    const auto chord = kit::scanChord (fs, n);
+    auto settled = [&] (const kit::Buffer& x) { return std::span<const float> (x).subspan (4800); };  // past the fade-in
+    auto near = [&] (const kit::Spike& s, int where) { return std::abs (4800 + s.at - where) <= 64; };
+
+    EXPECT_LT (kit::worst (kit::clickProfile (settled (chord))).measure, 2.0);
+    EXPECT_LT (kit::worst (kit::burstProfile (settled (chord), fs)).measure, 6.0);
+
+    auto step = chord;
+    for (int i = at; i < n; ++i)
+        step[(size_t) i] += 0.1f;  // a quarter of the chord's peak
+    const auto clicks = kit::above (kit::clickProfile (settled (step)), 3.0);
+    ASSERT_EQ (clicks.size(), 1u);
+    EXPECT_TRUE (near (clicks[0], at)) << clicks[0].at;
+    EXPECT_GT (clicks[0].measure, 6.0);
+    const auto stepBursts = kit::above (kit::burstProfile (settled (step), fs), 20.0);
+    ASSERT_EQ (stepBursts.size(), 1u);
+    EXPECT_TRUE (near (stepBursts[0], at));
+
+    auto burst = chord;
+    for (int i = 0; i < 64; ++i)  // 1.3 ms of 15 kHz at -32 dB under the chord's peak
+        burst[(size_t) (at + i)] += 0.01f * (float) (std::sin (2.0 * M_PI * 15000.0 * i / fs) * (0.5 - 0.5 * std::cos (2.0 * M_PI * i / 63.0)));
+    const auto bursts = kit::above (kit::burstProfile (settled (burst), fs), 20.0);
+    ASSERT_EQ (bursts.size(), 1u);
+    EXPECT_TRUE (near (bursts[0], at + 32));
+    EXPECT_GT (bursts[0].measure, 30.0);
+
+    auto ramp = chord;
+    for (int i = at; i < n; ++i)
+        ramp[(size_t) i] *= (float) (1.0 - 0.75 * std::min (1.0, (i - at) / (0.003 * fs)));
+    EXPECT_LT (kit::worst (kit::clickProfile (settled (ramp))).measure, 2.0);
+    EXPECT_TRUE (kit::above (kit::burstProfile (settled (ramp), fs), 20.0).empty());
 }

@@ -101,6 +101,8 @@ Recording EngineHarness::run (const Stereo& input, const std::vector<BlockSpec>&
         s.heldPaint = engine->heldPaint;
         s.slice = machineState (engine->slice);
         s.paint = machineState (engine->paint);
+        if (afterBlock)
+            afterBlock (*engine, s);
         rec.blocks.push_back (s);
 
         if (b.playing)

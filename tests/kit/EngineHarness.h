@@ -75,6 +75,8 @@ public:
     double bpm = 120.0;          // host tempo unless a block says otherwise
     double beatsPerBar = 4.0;
     double hostPpq = 0.0;        // where the host transport stands; advances while it plays
+    // Called after every block with the engine and the block's state, for what BlockState does not hold.
+    std::function<void (const nib::Engine&, const BlockState&)> afterBlock;
 
     // Prepares again (bank copy, reset), as a host's prepareToPlay does.
     void prepare (const nib::Bank& bank = nib::Bank());

@@ -49,11 +49,12 @@ Buffer impulse (int n, int at, float amplitude)
 
 Buffer dc (int n, float value) { return Buffer ((size_t) n, value); }
 
-Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude)
+Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude, double topHz)
 {
     std::vector<double> sum ((size_t) n, 0.0);
+    const double highest = std::min (0.45 * sampleRate, topHz);
     for (double f : freqsHz)
-        for (int h = 1; h * f < 0.45 * sampleRate; ++h)
+        for (int h = 1; h * f < highest; ++h)
         {
             // Each harmonic as a rotating phasor: exact enough over minutes in double precision.
             const double w = 6.283185307179586 * h * f / sampleRate;

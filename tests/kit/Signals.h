@@ -36,9 +36,11 @@ Buffer sine (double freqHz, double sampleRate, int n, float amplitude = 1.0f, do
 Buffer noise (int n, uint32_t seed = 1, float amplitude = 1.0f);
 Buffer impulse (int n, int at = 0, float amplitude = 1.0f);
 Buffer dc (int n, float value);
-// A sustained chord of band-limited sawtooths (every harmonic below 0.45 fs, none above), one per
-// frequency, scaled so that the whole chord peaks at `amplitude`: smooth material on which a click shows.
-Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude = 0.5f);
+// A sustained chord of band-limited sawtooths (every harmonic below 0.45 fs, or below topHz when that is
+// lower, none above), one per frequency, scaled so that the whole chord peaks at `amplitude`: smooth
+// material on which a click shows.
+Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude = 0.5f,
+                 double topHz = 1.0e9);
 // A stereo pair with the same signal on both sides.
 Stereo dual (const Buffer& mono);
 

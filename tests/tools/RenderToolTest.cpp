@@ -31,6 +31,32 @@ Run render (juce::StringArray args)
     return r;
 }
 
+// Both channels of a WAV file the tool wrote; empty when it cannot be read.
+juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRate = nullptr)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    const int n = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> audio (2, n);
+    reader->read (&audio, 0, n, 0, true, true);
+    if (sampleRate != nullptr)
+        *sampleRate = reader->sampleRate;
+    return audio;
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
+        return false;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return false;
+    return true;
+}
+
 } // namespace
 
 TEST (RenderTool, BadOptionsAreNamedAndFail)
@@ -57,6 +83,14 @@ TEST (RenderTool, BadOptionsAreNamedAndFail)
         { { "--bars" }, 2, "--bars" },
         { { "--frobnicate" }, 2, "--frobnicate" },
         { { "--in", "x.wav", "--rate", "44100" }, 2, "--rate" },
+        { { "--in", "x.wav", "--bars", "8" }, 2, "--bars" },
+        { { "--slice-pattern", "0" }, 2, "--slice-pattern" },
+        { { "--slice-pattern", "17" }, 2, "--slice-pattern" },
+        { { "--slice-pattern", "2.5" }, 2, "--slice-pattern" },
+        { { "--slice-pattern" }, 2, "--slice-pattern" },
+        { { "--paint-pattern", "x" }, 2, "--paint-pattern" },
+        { { "--paint-pattern", "-1" }, 2, "--paint-pattern" },
+        { { "--paint-pattern", "" }, 2, "--paint-pattern" },
         { { "--preset", "No Such Preset" }, 1, "No Such Preset" },
         { { "--in", "/nonexistent/loop.wav" }, 1, "/nonexistent/loop.wav" },
     };
@@ -83,14 +117,11 @@ TEST (RenderTool, DrumLoopPeaksAtMinusThreeAndEveryHitDecays)
     const auto r = render ({ "--preset", "Init", "--tempo", "20", "--bars", "1", "--out", wavFile.getFullPathName() });
     ASSERT_EQ (r.exitCode, 0) << r.output;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
-    ASSERT_NE (reader, nullptr);
-    const int n = (int) reader->lengthInSamples;
-    const double fs = reader->sampleRate;
-    juce::AudioBuffer<float> audio (2, n);
-    reader->read (&audio, 0, n, 0, true, true);
+    double fs = 0.0;
+    const auto audio = readWav (wavFile, &fs);
     wavFile.deleteFile();
+    const int n = audio.getNumSamples();
+    ASSERT_GT (n, 0);
 
     EXPECT_NEAR (juce::Decibels::gainToDecibels (audio.getMagnitude (0, n)), -3.0, 0.1);
 
@@ -107,4 +138,33 @@ TEST (RenderTool, DrumLoopPeaksAtMinusThreeAndEveryHitDecays)
     // The loop ends after every hit has died away: the last 100 ms are silent, the last sample is 0.
     EXPECT_LT (audio.getMagnitude (0, n - (int) (0.1 * fs), (int) (0.1 * fs)), 1e-4f);
     EXPECT_EQ (x[n - 1], 0.0f);
+}
+
+// "First Steps" fills SLICE patterns 1 to 8 and PAINT patterns 1-4 and 6-8: SLICE 9 and PAINT 5 and 9 are
+// empty and pass the drum loop through as "Init" does. So each option must reach its own machine: an
+// empty pair sounds dry, SLICE 5 alone changes the sound, and PAINT 5 and 9 beside it sound the same.
+TEST (RenderTool, PatternOptionsChooseEachMachinesPattern)
+{
+    auto play = [] (juce::StringArray args)
+    {
+        const auto wavFile = juce::File::createTempFile ("patterns.wav");
+        args.addArray ({ "--bars", "2", "--out", wavFile.getFullPathName() });
+        const auto r = render (args);
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        auto audio = readWav (wavFile);
+        wavFile.deleteFile();
+        return audio;
+    };
+    const auto dry = play ({ "--preset", "Init" });
+    const auto emptyPair = play ({ "--preset", "First Steps", "--slice-pattern", "9", "--paint-pattern", "5" });
+    const auto slice5 = play ({ "--preset", "First Steps", "--slice-pattern", "5", "--paint-pattern", "5" });
+    const auto slice5paint9 = play ({ "--preset", "First Steps", "--slice-pattern", "5", "--paint-pattern", "9" });
+    const auto paint1 = play ({ "--preset", "First Steps", "--slice-pattern", "9", "--paint-pattern", "1" });
+
+    ASSERT_GT (dry.getNumSamples(), 0);
+    EXPECT_TRUE (sameAudio (emptyPair, dry));
+    EXPECT_FALSE (sameAudio (slice5, dry));
+    EXPECT_TRUE (sameAudio (slice5paint9, slice5));
+    EXPECT_FALSE (sameAudio (paint1, dry));
+    EXPECT_FALSE (sameAudio (paint1, slice5));
 }

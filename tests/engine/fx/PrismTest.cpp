@@ -214,3 +214,29 @@ TEST (Prism, ResetSilencesAndSnaps)
     kit::processInPieces (*p, io);
     EXPECT_EQ (kit::onset (io.left, 1e-12f), 960);
 }
+
+// Each side has its own line, bands and feedback: what enters on one side comes out on that side only,
+// with feedback, spread, tilt and scatter at work. The other tests feed both sides the same signal, where
+// one side leaking into the other cannot show.
+TEST (Prism, DifferentSignalsLeftAndRightStayApart)
+{
+    const double fs = 48000.0;
+    const int n = 24000;
+    const auto left = kit::sine (300.0, fs, n, 0.5f), right = kit::noise (n, 5, 0.5f), silence = kit::Buffer ((size_t) n, 0.0f);
+    auto run = [&] (const kit::Buffer& l, const kit::Buffer& r)
+    {
+        auto p = makePrism (fs);
+        p->drawOffsets();
+        p->set (0.05, 0.6, 0.7, 0.4, 0.8);
+        kit::Stereo io (l, r);
+        kit::processInPieces (*p, io);
+        return io;
+    };
+    const auto both = run (left, right), leftAlone = run (left, silence), rightAlone = run (silence, right);
+    EXPECT_GT (kit::peak (leftAlone.left), 0.05);
+    EXPECT_GT (kit::peak (rightAlone.right), 0.05);
+    EXPECT_EQ (kit::peak (leftAlone.right), 0.0);
+    EXPECT_EQ (kit::peak (rightAlone.left), 0.0);
+    EXPECT_TRUE (kit::samplesEqual (leftAlone.left, both.left));
+    EXPECT_TRUE (kit::samplesEqual (rightAlone.right, both.right));
+}

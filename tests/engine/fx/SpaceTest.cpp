@@ -132,3 +132,83 @@ TEST (Space, TailDiesAndResetClears)
     fxprobe::run (sp, silence, [&] (int) { sp.set (0.9, 10.0, 0.0, 50.0, 1.0); });
     EXPECT_EQ (kit::peak (silence.left), 0.0);
 }
+
+// Each line answers an impulse with the same diffused burst (the input all-passes' response, damped in
+// the line), delayed by the line's length and scaled by its gain. The left input feeds the even lines and
+// the right input the odd ones; the mid of the two outputs carries lines 0, 3 and 6 and the side the other
+// five, with the signs of the output matrix. So a left impulse's mid holds line 0 alone until line 0's own
+// second pass, and a right impulse's mid line 3 alone until line 1 comes back through line 0. Taken as a
+// template, that burst finds every other line of the same input at its own delay (a matched filter: the
+// all-passes keep the burst from resembling itself shifted), with its sign and its share of the gain.
+// Lines reading at another line's delay leave their places empty.
+TEST (Space, EachOfTheEightLinesAnswersAtItsOwnDelay)
+{
+    constexpr double kLineMs[8] = { 29.7, 37.1, 41.1, 43.7, 53.3, 61.9, 71.3, 79.9 };
+    const double sizeFactor = 1.7, decay = 1.0;  // size 1
+    // Delay of line j for a sample arriving at n (modulation phase 0.47 n / fs), and its feedback gain.
+    auto delayOf = [&] (int j, double n)
+    {
+        const double m = (j % 2 == 0 ? 0.6 : 1.0) * 0.00022 * kFs;
+        return kLineMs[j] * 0.001 * kFs * sizeFactor + std::sin (2.0 * M_PI * (0.47 * n / kFs + j / 8.0)) * m;
+    };
+    // Predelay 0 acts as 2 samples: 1 sample through its line, then the line.
+    auto arrivalOf = [&] (int j) { return 1.0 + delayOf (j, 1.0 + kLineMs[j] * 0.001 * kFs * sizeFactor); };
+    auto gainOf = [&] (int j) { return std::pow (0.001, kLineMs[j] * 0.001 * kFs * sizeFactor / (decay * kFs)); };
+    // Mid (left + right) / 2 and side (left - right) / 2 signs of each line.
+    constexpr int kMid[8] = { 1, 0, 0, 1, 0, 0, -1, 0 };
+    constexpr int kSide[8] = { 0, -1, 1, 0, -1, 1, 0, -1 };
+
+    struct Input
+    {
+        bool left;
+        int reference;                // the line alone in the mid at first
+        std::vector<int> others;
+        double templateEnd;           // [samples after the reference's arrival] before anything else joins the mid
+    };
+    const double a0 = arrivalOf (0), a1 = arrivalOf (1), a3 = arrivalOf (3);
+    const Input inputs[] = { { true, 0, { 2, 4, 6 }, a0 - 16.0 }, { false, 3, { 1, 5, 7 }, a0 + a1 - a3 - 16.0 } };
+    for (const auto& in : inputs)
+    {
+        SCOPED_TRACE (in.left ? "left impulse" : "right impulse");
+        const int n = 12000;
+        kit::Stereo io (n);
+        (in.left ? io.left : io.right)[0] = 1.0f;
+        const auto out = reverbed ({ 1.0, decay, 0.0, 0.0, 1.0 }, io);
+        std::vector<double> mid ((size_t) n), side ((size_t) n);
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            mid[i] = 0.5 * (out.left[i] + out.right[i]);
+            side[i] = 0.5 * (out.left[i] - out.right[i]);
+        }
+
+        const double arrival = arrivalOf (in.reference);
+        const int first = kit::onset (std::vector<float> (mid.begin(), mid.end()), 1e-6f);
+        EXPECT_NEAR (first, arrival, 3.0);
+
+        const int k0 = (int) arrival - 8, length = (int) in.templateEnd;
+        double energy = 0.0;
+        for (int i = 0; i < length; ++i)
+            energy += mid[(size_t) (k0 + i)] * mid[(size_t) (k0 + i)];
+        auto shareAt = [&] (const std::vector<double>& x, int lag)
+        {
+            double s = 0.0;
+            for (int i = 0; i < length && k0 + lag + i < n; ++i)
+                s += x[(size_t) (k0 + lag + i)] * mid[(size_t) (k0 + i)];
+            return s / energy;
+        };
+        for (int j : in.others)
+        {
+            SCOPED_TRACE (testing::Message() << "line " << j);
+            const double lag = arrivalOf (j) - arrival;
+            const auto& x = kMid[j] != 0 ? mid : side;
+            const int sign = kMid[j] != 0 ? kMid[j] : kSide[j];
+            double best = 0.0;
+            for (int l = (int) std::round (lag) - 3; l <= (int) std::round (lag) + 3; ++l)
+                if (std::abs (shareAt (x, l)) > std::abs (best))
+                    best = shareAt (x, l);
+            const double expected = sign * gainOf (j) / gainOf (in.reference);
+            EXPECT_GT (best / expected, 0.6) << "found " << best << " where " << expected << " was expected";
+            EXPECT_LT (best / expected, 1.15) << "found " << best << " where " << expected << " was expected";
+        }
+    }
+}

@@ -1,0 +1,257 @@
+#include "kit/ClickScan.h"
+
+#include "kit/Clicks.h"
+#include "kit/EngineHarness.h"
+#include "model/Catalogue.h"
+#include "model/Formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace kit
+{
+
+namespace
+{
+
+constexpr double kPreRoll = 0.5;     // [s] the chord before the transport starts
+constexpr double kLookBack = 0.25;   // [s] of the pre-roll that is scanned
+constexpr double kFadeIn = 0.05;     // [s] of the chord's own start
+constexpr double kBefore = 0.006, kAfter = 0.001;  // [s] around a finding in which what plays counts
+
+// What plays in one host block: per SLICE track the running cell's type (0 none), head step and start
+// (the machine's sample count at its evaluation), per PAINT lane whether a block runs and its start.
+struct Playing
+{
+    std::array<int, nib::kNumTracks> fired {}, head {};
+    std::array<int64_t, nib::kNumTracks> cellStart {};
+    uint32_t lanes = 0;
+    std::array<int64_t, nib::kNumLanes> blockStart {};
+};
+
+// 1-based step of a pattern at quarter note p, the transport and the pattern having started at 0; swing
+// lengthens the first step of each pair by w/3 and shortens the second as much.
+double stepAt (double p, int steps, int rate, float swing)
+{
+    const double t = nib::rateBeats (rate);
+    const double first = (1.0 + swing / 3.0) * t;
+    const double pair = std::floor (p / (2.0 * t));
+    const double r = p - pair * 2.0 * t;
+    const bool second = r >= first;
+    const double into = second ? (r - first) / (2.0 * t - first) : r / first;
+    const auto index = (int64_t) pair * 2 + (second ? 1 : 0);
+    return (double) (index % std::max (steps, 1)) + 1.0 + into;
+}
+
+int binOf (const nib::ParamInfo& info, float value) { return (int) nib::mapValue (info.fmt, value); }
+
+// The edge a cell is meant to have, from what its Part sets, or "" when it should play smoothly. Some
+// edges come only with the cell's start (`started`).
+std::string sliceHardEdge (int track, const nib::Cell& cell, bool started)
+{
+    const int type = cell.type;
+    switch (track)
+    {
+        case 1:
+            if (type == 6) return "tape stop";
+            return type == 8 ? "scratch speed" : "";
+        case 2:
+            if (type == 8 || type == 9) return "held samples";
+            if (type == 12) return "clipping";
+            return type == 11 ? "" : "SHAPE gain step";  // every other SHAPE cell steps the gain in 0.5 ms
+        case 4:
+        case 5:
+            if (type == 3 && binOf (nib::cellInfo (track, type).param[1], cell.value[1]) % 3 != 0)
+                return "hard drive curve";  // Hard, Fold and Rect
+            if (type == 4 && started) return "carrier restart";
+            if (type == 11) return "held samples";
+            if (type == 12) return "crackle";
+            return type == 13 && started ? "voice restart" : "";
+        default: return "";
+    }
+}
+
+std::string laneHardEdge (const nib::Lane& lane, int index, bool started)
+{
+    const auto bin = [&] (int value) { return binOf (nib::laneInfo (index).param[(size_t) value], lane.value[(size_t) value]); };
+    switch (index)
+    {
+        case 3: return "scratch speed";
+        case 4: return bin (0) == 0 || bin (0) == 2 ? "tape stop" : "";  // modes Stop and Stop+Go
+        case 6: return lane.value[1] < 0.999f ? "rhythmic gate" : "";   // a Duty below 100 %
+        case 8: return "held samples";
+        case 9: return bin (0) % 3 != 0 ? "hard drive curve" : "";
+        case 11: return bin (1) >= 2 ? "square or saw carrier" : (started ? "carrier restart" : "");
+        default: return "";
+    }
+}
+
+void addName (std::string& to, const std::string& name)
+{
+    if (to.find (name) == std::string::npos)
+        to += (to.empty() ? "" : ", ") + name;
+}
+
+// The longest chord a scan plays, made once per sample rate (its thousands of harmonics take a while).
+const std::vector<float>& chordFor (double sampleRate);
+
+} // namespace
+
+std::vector<float> scanChord (double sampleRate, int n)
+{
+    auto chord = sawChord ({ 110.0, 138.59, 164.81, 220.0 }, sampleRate, n, 0.4f, 5500.0);
+    const int fade = (int) (kFadeIn * sampleRate);
+    for (int i = 0; i < std::min (fade, n); ++i)
+        chord[(size_t) i] *= (float) (0.5 - 0.5 * std::cos (3.141592653589793 * i / fade));
+    return chord;
+}
+
+namespace
+{
+const std::vector<float>& chordFor (double sampleRate)
+{
+    static std::mutex lock;
+    static std::map<double, std::vector<float>> made;
+    const std::scoped_lock hold (lock);
+    auto& chord = made[sampleRate];
+    if (chord.empty())
+        chord = scanChord (sampleRate, (int) ((kPreRoll + 32.0) * sampleRate) + 1024);
+    return chord;
+}
+} // namespace
+
+bool holdsContent (const nib::Bank& bank, int pattern)
+{
+    for (const auto& track : bank.slice[(size_t) pattern].cell)
+        for (const auto& cell : track)
+            if (cell.type != 0)
+                return true;
+    for (const auto& lane : bank.paint[(size_t) pattern].lane)
+        if (lane.on != 0)
+            return true;
+    return false;
+}
+
+double scanSeconds (const nib::Bank& bank, int pattern, double bpm)
+{
+    const auto& s = bank.slice[(size_t) pattern];
+    const auto& p = bank.paint[(size_t) pattern];
+    const double passBeats = std::max (s.steps * nib::rateBeats (s.rate), p.steps * nib::rateBeats (p.rate));
+    return std::clamp (4.0 * passBeats * 60.0 / bpm, 8.0, 32.0);
+}
+
+std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const ScanSettings& settings)
+{
+    const double fs = settings.sampleRate;
+    const int startBlock = (int) (kPreRoll * fs) / settings.block;
+    const int start = startBlock * settings.block;
+    const int n = start + (int) (scanSeconds (bank, pattern, settings.bpm) * fs);
+    const auto& chord = chordFor (fs);
+    const Stereo input = dual (std::vector<float> (chord.begin(), chord.begin() + std::min (n, (int) chord.size())));
+
+    EngineHarness h (fs, settings.block, bank);
+    h.bpm = settings.bpm;
+    h.params.slicePattern = pattern;
+    h.params.paintPattern = pattern;
+    std::vector<Playing> playing;
+    h.afterBlock = [&] (const nib::Engine& e, const BlockState&)
+    {
+        Playing p;
+        for (int t = 0; t < nib::kNumTracks; ++t)
+        {
+            const auto& track = e.slice.track[(size_t) t];
+            p.fired[(size_t) t] = track.fired;
+            p.head[(size_t) t] = track.head;
+            p.cellStart[(size_t) t] = track.start;
+        }
+        for (int i = 0; i < nib::kNumLanes; ++i)
+        {
+            p.lanes |= e.paint.lanes[i].running ? 1u << i : 0u;
+            p.blockStart[(size_t) i] = e.paint.lanes[i].start;
+        }
+        playing.push_back (p);
+    };
+    auto plan = EngineHarness::blocks (n, settings.block);
+    for (int b = 0; b < startBlock; ++b)
+        plan[(size_t) b].playing = false;
+    const auto rec = h.run (input, plan);
+
+    // Both channels, from a little before the start; what both sides show counts once, at its larger reading.
+    const int from = start - (int) (kLookBack * fs);
+    struct Event
+    {
+        Spike spike;
+        bool click;
+    };
+    std::vector<Event> events;
+    for (const auto* side : { &rec.out.left, &rec.out.right })
+    {
+        const auto x = std::span<const float> (*side).subspan ((size_t) from);
+        for (const auto& s : above (clickProfile (x), settings.clickLimit))
+            events.push_back ({ s, true });
+        for (const auto& s : above (burstProfile (x, fs), settings.burstLimitDb))
+            events.push_back ({ s, false });
+    }
+    std::sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.spike.at < b.spike.at; });
+    std::vector<Event> merged;
+    for (const auto& e : events)
+    {
+        const auto same = std::find_if (merged.rbegin(), merged.rend(), [&] (const Event& m)
+                                        { return m.click == e.click && e.spike.at - m.spike.at < 1024; });
+        if (same == merged.rend())
+            merged.push_back (e);
+        else if (e.spike.measure > same->spike.measure)
+            *same = e;
+    }
+
+    const auto& slice = bank.slice[(size_t) pattern];
+    const auto& paint = bank.paint[(size_t) pattern];
+    std::vector<ScanFinding> findings;
+    for (const auto& e : merged)
+    {
+        const int at = from + e.spike.at;
+        ScanFinding f;
+        f.pattern = pattern + 1;
+        f.click = e.click;
+        f.measure = e.spike.measure;
+        f.seconds = (at - start) / fs;
+        const double ppq = std::max (0.0, f.seconds * settings.bpm / 60.0);
+        f.sliceStep = stepAt (ppq, slice.steps, slice.rate, slice.swing);
+        f.paintStep = stepAt (ppq, paint.steps, paint.rate, paint.swing);
+
+        // The machines count samples from their reset, as `at` does.
+        std::string cells, lanes;
+        const int64_t early = at - (int64_t) (kBefore * fs), late = at + (int64_t) (kAfter * fs);
+        const int first = std::max (0, (int) (early / settings.block));
+        const int last = std::min ((int) playing.size() - 1, (int) (late / settings.block));
+        for (int b = first; b <= last; ++b)
+        {
+            const auto& p = playing[(size_t) b];
+            for (int t = 0; t < nib::kNumTracks; ++t)
+                if (const int type = p.fired[(size_t) t]; type != 0)
+                {
+                    addName (cells, std::string (nib::sliceTrackName (t)) + " " + nib::cellInfo (t, type).name);
+                    const auto& cell = slice.cell[(size_t) t][(size_t) std::clamp (p.head[(size_t) t], 0, nib::kMaxSteps - 1)];
+                    const bool started = p.cellStart[(size_t) t] >= early && p.cellStart[(size_t) t] <= late;
+                    if (const auto edge = sliceHardEdge (t, cell, started); ! edge.empty())
+                        addName (f.hardEdge, edge);
+                }
+            for (int i = 0; i < nib::kNumLanes; ++i)
+                if ((p.lanes >> i) & 1u)
+                {
+                    addName (lanes, nib::laneInfo (i).name);
+                    const bool started = p.blockStart[(size_t) i] >= early && p.blockStart[(size_t) i] <= late;
+                    if (const auto edge = laneHardEdge (paint.lane[(size_t) i], i, started); ! edge.empty())
+                        addName (f.hardEdge, edge);
+                }
+        }
+        f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
+        findings.push_back (f);
+    }
+    return findings;
+}
+
+} // namespace kit

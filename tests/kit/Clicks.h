@@ -1,0 +1,38 @@
+#pragma once
+
+// Measures of clicks and high-frequency bursts against the signal's own local envelope, for scans of
+// rendered audio on sustained material.
+//
+// Click: a sample's departure from the curve its three predecessors trace (the third difference),
+// against the median of the largest departures in the 1024-sample windows around it. A band-limited saw
+// chord reads about 1.5 (its own edges are in every window); a one-sample jump reads far above 3. A plain
+// sample-to-sample slope would trip on the saw's edges.
+//
+// Burst: the level above 12 kHz in 64-sample windows against the median level of that band over the
+// surrounding 80 ms, in dB: a tick or crackle stands out by tens of dB, a steady bright sound reads 0.
+
+#include <span>
+#include <vector>
+
+namespace kit
+{
+
+// One window's reading: its loudest sample and the measure there.
+struct Spike
+{
+    int at = 0;
+    double measure = 0.0;  // clicks: times the local envelope; bursts: dB over the surroundings
+};
+
+// One reading per 1024-sample window.
+std::vector<Spike> clickProfile (std::span<const float> x);
+// One reading per 64-sample window; the first 256 samples, in which the band filter settles, read as the
+// window after them.
+std::vector<Spike> burstProfile (std::span<const float> x, double sampleRate);
+
+// The readings above `limit`, neighbouring windows joined into one event at the highest of them.
+std::vector<Spike> above (const std::vector<Spike>& profile, double limit);
+// The highest reading (0 for an empty profile).
+Spike worst (const std::vector<Spike>& profile);
+
+} // namespace kit
