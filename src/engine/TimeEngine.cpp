@@ -35,11 +35,7 @@ void TimePlayer::start (const TimeSpec& newSpec) noexcept
     lastPos = 0.0;
     lastRate = 1.0;
     lastGain = 0.0;
-    fadePos = 0.0;
-    fadeRate = 1.0;
-    fadeGain = 0.0;
-    fadeLeft = 0;
-    fadeLength = 1;
+    fades = 0;
     granulator.rest();
     elapsed = 0;
     offset = 0.0;
@@ -356,10 +352,11 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
     const int crossfade = static_cast<int> (xfade);
     if (jumpNow && crossfade > 0 && lastGain > 0.0)
     {
-        fadePos = lastPos + lastRate;
-        fadeRate = std::clamp (lastRate, -4.0, 4.0);
-        fadeGain = lastGain;
-        fadeLeft = fadeLength = crossfade;
+        // Heads still fading go under the new one; the deepest, nearly faded, gives way when all are busy.
+        fades = std::min (fades + 1, kFadeHeads);
+        for (int k = fades - 1; k > 0; --k)
+            fade[k] = fade[k - 1];
+        fade[0] = { lastPos + lastRate, std::clamp (lastRate, -4.0, 4.0), lastGain, crossfade, crossfade };
     }
 
     float l = 0.0f, r = 0.0f;
@@ -373,16 +370,8 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
         }
     }
 
-    if (fadeLeft > 0)
-    {
-        const double v = smoothstep (static_cast<double> (fadeLeft) / (fadeLength + 1));
-        float ol, orr;
-        ring.read (std::min (fadePos, newest), SincTable::forRate (std::abs (fadeRate)), ol, orr);
-        l = static_cast<float> ((1.0 - v) * l + v * fadeGain * ol);
-        r = static_cast<float> ((1.0 - v) * r + v * fadeGain * orr);
-        fadePos += fadeRate;
-        --fadeLeft;
-    }
+    if (fades > 0)
+        mixFades (ring, newest, l, r);
 
     lastPos = p;
     lastRate = rate;
@@ -398,6 +387,41 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
     outLeft = l;
     outRight = r;
     ++elapsed;
+}
+
+// What sounded before the newest jump fades out under what sounds now: each head's crossfade weighs it
+// against the heads that were fading when it began.
+void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) noexcept
+{
+    double v[kFadeHeads] {};
+    for (int k = 0; k < fades; ++k)
+        v[k] = smoothstep (static_cast<double> (fade[k].left) / (fade[k].length + 1));
+
+    double outL = (1.0 - v[0]) * l, outR = (1.0 - v[0]) * r;
+    double w = v[0];
+    for (int k = 0; k < fades; ++k)
+    {
+        FadeHead& h = fade[k];
+        const double share = k + 1 < fades ? w * (1.0 - v[k + 1]) : w;
+        float ol, orr;
+        ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
+        outL += share * h.gain * ol;
+        outR += share * h.gain * orr;
+        if (k + 1 < fades)
+            w *= v[k + 1];
+        h.pos += h.rate;
+        --h.left;
+    }
+    l = static_cast<float> (outL);
+    r = static_cast<float> (outR);
+
+    // A head whose crossfade has ended takes the heads under it along.
+    for (int k = 0; k < fades; ++k)
+        if (fade[k].left <= 0)
+        {
+            fades = k;
+            break;
+        }
 }
 
 //==============================================================================

@@ -41,6 +41,23 @@ TEST (Kit, MeasuresReadKnownSignals)
     EXPECT_LE (kit::peak (n), 1.0);
 }
 
+TEST (Kit, ClickRatioFindsAStepThatItsSurroundingsDoNotExplain)
+{
+    // The dry chord reads about 1.5 (its own wave shape); a one-sample step of a tenth of its peak, well
+    // inside a window, reads far above 3 and is placed where it happens.
+    const double fs = 48000.0;
+    auto chord = kit::sawChord ({ 110.0, 130.81, 164.81 }, fs, 48000, 0.5f, 3000.0);
+    const auto dry = kit::clickRatio (chord);
+    EXPECT_GT (dry.ratio, 1.0);
+    EXPECT_LT (dry.ratio, 2.0);
+    for (size_t i = 20000; i < chord.size(); ++i)
+        chord[i] += 0.05f;
+    const auto step = kit::clickRatio (chord);
+    EXPECT_GT (step.ratio, 3.0);
+    EXPECT_NEAR (step.at, 20000, 2);
+    EXPECT_EQ (kit::clickRatio (kit::dc (8192, 0.0f)).ratio, 0.0) << "silence has no clicks";
+}
+
 namespace
 {
 void* volatile sink = nullptr;  // keeps the compiler from eliding allocations

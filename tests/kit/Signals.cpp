@@ -49,11 +49,12 @@ Buffer impulse (int n, int at, float amplitude)
 
 Buffer dc (int n, float value) { return Buffer ((size_t) n, value); }
 
-Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude)
+Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude, double topHz)
 {
+    const double top = topHz > 0.0 ? std::min (topHz, 0.45 * sampleRate) : 0.45 * sampleRate;
     std::vector<double> sum ((size_t) n, 0.0);
     for (double f : freqsHz)
-        for (int h = 1; h * f < 0.45 * sampleRate; ++h)
+        for (int h = 1; h * f < top; ++h)
         {
             // Each harmonic as a rotating phasor: exact enough over minutes in double precision.
             const double w = 6.283185307179586 * h * f / sampleRate;
@@ -67,12 +68,12 @@ Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n
                 re = t;
             }
         }
-    double top = 0.0;
+    double most = 0.0;
     for (double x : sum)
-        top = std::max (top, std::abs (x));
+        most = std::max (most, std::abs (x));
     Buffer out ((size_t) n);
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = top > 0.0 ? (float) (amplitude * sum[i] / top) : 0.0f;
+        out[i] = most > 0.0 ? (float) (amplitude * sum[i] / most) : 0.0f;
     return out;
 }
 
@@ -194,6 +195,39 @@ int bestLag (std::span<const float> in, std::span<const float> out, int from, in
 bool allFinite (std::span<const float> x)
 {
     return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+Click clickRatio (std::span<const float> x)
+{
+    constexpr size_t window = 1024;
+    constexpr size_t around = 8;
+    const size_t count = x.size() / window;
+    std::vector<double> most (count, 0.0);
+    std::vector<int> where (count, -1);
+    for (size_t w = 0; w < count; ++w)
+        for (size_t i = std::max<size_t> (w * window, 3); i < (w + 1) * window; ++i)
+        {
+            const double d = std::abs ((double) x[i] - 3.0 * x[i - 1] + 3.0 * x[i - 2] - (double) x[i - 3]);
+            if (d > most[w])
+            {
+                most[w] = d;
+                where[w] = (int) i;
+            }
+        }
+
+    Click worst;
+    std::vector<double> near;
+    for (size_t w = 0; w < count; ++w)
+    {
+        const size_t from = w >= around ? w - around : 0, to = std::min (count, w + around + 1);
+        near.assign (most.begin() + (std::ptrdiff_t) from, most.begin() + (std::ptrdiff_t) to);
+        std::nth_element (near.begin(), near.begin() + (std::ptrdiff_t) (near.size() / 2), near.end());
+        const double median = near[near.size() / 2];
+        const double ratio = most[w] / std::max (median, 1e-12);
+        if (ratio > worst.ratio)
+            worst = { ratio, where[w] };
+    }
+    return worst;
 }
 
 ::testing::AssertionResult samplesEqual (std::span<const float> expected, std::span<const float> actual,

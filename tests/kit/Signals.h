@@ -36,9 +36,11 @@ Buffer sine (double freqHz, double sampleRate, int n, float amplitude = 1.0f, do
 Buffer noise (int n, uint32_t seed = 1, float amplitude = 1.0f);
 Buffer impulse (int n, int at = 0, float amplitude = 1.0f);
 Buffer dc (int n, float value);
-// A sustained chord of band-limited sawtooths (every harmonic below 0.45 fs, none above), one per
-// frequency, scaled so that the whole chord peaks at `amplitude`: smooth material on which a click shows.
-Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude = 0.5f);
+// A sustained chord of band-limited sawtooths (every harmonic below topHz, none above; 0 means 0.45 fs),
+// one per frequency, scaled so that the whole chord peaks at `amplitude`: smooth material on which a
+// click shows. A lower top keeps the saws' own edges under a click that clickRatio should find.
+Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude = 0.5f,
+                 double topHz = 0.0);
 // A stereo pair with the same signal on both sides.
 Stereo dual (const Buffer& mono);
 
@@ -63,6 +65,17 @@ double period (std::span<const float> x);
 // out[start..]); start must be at least `to`.
 int bestLag (std::span<const float> in, std::span<const float> out, int from, int to, int start);
 bool allFinite (std::span<const float> x);
+
+// The worst click: each sample's departure from the curve its three predecessors trace (the third
+// difference), the largest per 1024-sample window, against the median of the window maxima around it
+// (eight windows either side). Smooth material reads about 1 to 2; a step that its surroundings do not
+// explain reads well above 3. `at` is the sample of that window's largest departure.
+struct Click
+{
+    double ratio = 0.0;
+    int at = -1;
+};
+Click clickRatio (std::span<const float> x);
 
 // ---- comparisons ------------------------------------------------------------------------------
 
