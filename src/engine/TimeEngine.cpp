@@ -16,6 +16,10 @@ constexpr double kPiD = 3.141592653589793;
 inline double clamp01 (double x) noexcept { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
 inline double smoothstep (double x) noexcept { return (3.0 - 2.0 * x) * x * x; }
 
+// Channel gains of a repeat's pan q (-1..1): the far side is turned down, the near side stays.
+inline double panLeft (double q) noexcept { return std::min (1.0 - q, 1.0); }
+inline double panRight (double q) noexcept { return std::min (1.0 + q, 1.0); }
+
 // Level factor of one repeat's decay: -12 x decay dB.
 inline double repeatDecay (double decay) noexcept { return decay != 0.0 ? std::pow (10.0, -0.6 * decay) : 1.0; }
 
@@ -35,6 +39,7 @@ void TimePlayer::start (const TimeSpec& newSpec) noexcept
     lastPos = 0.0;
     lastRate = 1.0;
     lastGain = 0.0;
+    lastPan = 0.0;
     fades = 0;
     granulator.rest();
     elapsed = 0;
@@ -356,17 +361,22 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
         fades = std::min (fades + 1, kFadeHeads);
         for (int k = fades - 1; k > 0; --k)
             fade[k] = fade[k - 1];
-        fade[0] = { lastPos + lastRate, std::clamp (lastRate, -4.0, 4.0), lastGain, crossfade, crossfade };
+        fade[0] = { lastPos + lastRate, std::clamp (lastRate, -4.0, 4.0), lastGain, lastPan, crossfade, crossfade };
     }
+
+    // The repeats after the first alternate sides. A head carries its pan into its crossfade, so the
+    // side changes with the head rather than at once under a fading one.
+    const double q = s.pan != 0.0 && repeats > 0 ? ((repeats & 1) ? s.pan : -s.pan) : 0.0;
 
     float l = 0.0f, r = 0.0f;
     if (g != 0.0)
     {
         ring.read (p, SincTable::forRate (std::abs (rate)), l, r);
-        if (g != 1.0)
+        const double gl = g * panLeft (q), gr = g * panRight (q);
+        if (gl != 1.0 || gr != 1.0)
         {
-            l = static_cast<float> (l * g);
-            r = static_cast<float> (r * g);
+            l = static_cast<float> (l * gl);
+            r = static_cast<float> (r * gr);
         }
     }
 
@@ -376,13 +386,7 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
     lastPos = p;
     lastRate = rate;
     lastGain = g;
-
-    if (s.pan != 0.0 && repeats > 0)
-    {
-        const double q = (repeats & 1) ? s.pan : -s.pan;
-        l = static_cast<float> (l * std::min (1.0 - q, 1.0));
-        r = static_cast<float> (r * std::min (1.0 + q, 1.0));
-    }
+    lastPan = q;
 
     outLeft = l;
     outRight = r;
@@ -405,8 +409,8 @@ void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) 
         const double share = k + 1 < fades ? w * (1.0 - v[k + 1]) : w;
         float ol, orr;
         ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
-        outL += share * h.gain * ol;
-        outR += share * h.gain * orr;
+        outL += share * h.gain * panLeft (h.pan) * ol;
+        outR += share * h.gain * panRight (h.pan) * orr;
         if (k + 1 < fades)
             w *= v[k + 1];
         h.pos += h.rate;

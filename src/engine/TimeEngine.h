@@ -73,6 +73,7 @@ struct TimePlayer
     struct FadeHead
     {
         double pos = 0.0, rate = 1.0, gain = 0.0;
+        double pan = 0.0;              // the pan of the repeat it read
         int32_t left = 0, length = 1;  // remaining and total samples of its crossfade
     };
     // A jump while earlier ones still fade nests its crossfade over theirs, so what sounded at the jump
@@ -81,6 +82,7 @@ struct TimePlayer
 
     TimeSpec spec;
     double lastPos = 0.0, lastRate = 1.0, lastGain = 0.0;  // the last frame read
+    double lastPan = 0.0;          // and the pan it was heard with
     FadeHead fade[kFadeHeads];     // [0] the newest jump's old head, deeper ones fade under it
     int32_t fades = 0;             // fading heads in use
     Granulator granulator;

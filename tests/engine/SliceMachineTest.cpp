@@ -922,19 +922,21 @@ TEST (SliceMachine, RepeatBoundariesDoNotClick)
 {
     // A Repeat over four steps of a sustained saw chord (other notes on the right). A rising pitch makes
     // the read wrap inside a repeat shortly before the repeat ends, so two jumps of the read position
-    // fall within one crossfade; every boundary must still be faded (the third-difference click measure
-    // reads about 1.5 on the chord itself).
+    // fall within one crossfade; a pan turns the other side down from one repeat to the next. Every
+    // boundary must still be faded (the third-difference click measure reads about 1.5 on the chord).
     struct Case
     {
         const char* name;
         int repeats;     // index into the repeat counts
         int pitch;       // semitones
         float smooth;
+        float pan;
     };
     const Case cases[] = {
-        { "x16 rising an octave", 6, 12, 0.15f },
-        { "x8 at pitch", 4, 0, 0.15f },
-        { "x32 rising an octave, no smoothing", 8, 12, 0.0f },
+        { "x16 rising an octave", 6, 12, 0.15f, 0.0f },
+        { "x8 at pitch", 4, 0, 0.15f, 0.0f },
+        { "x32 rising an octave, no smoothing", 8, 12, 0.0f, 0.0f },
+        { "x8 panned, no smoothing", 4, 0, 0.0f, 0.6f },
     };
     constexpr int n = 16 * kStep;
     const kit::Stereo chord { kit::sawChord ({ 110.0, 130.81, 164.81 }, 48000.0, n, 0.5f, 3000.0),
@@ -949,6 +951,7 @@ TEST (SliceMachine, RepeatBoundariesDoNotClick)
         c.value[0] = bin (Fmt::Repeats, k.repeats);
         c.value[2] = bin (Fmt::Semitones24, k.pitch + 24);
         c.value[3] = k.smooth;
+        c.value[4] = k.pan;
         for (size_t s = 9; s < 12; ++s)
             bank.slice[0].cell[Machine::trackLoop][s].type = nib::kTie;
         kit::EngineHarness h (48000.0, 512, bank);

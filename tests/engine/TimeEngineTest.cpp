@@ -262,6 +262,28 @@ TEST (TimePlayer, RepeatPanAlternatesAfterTheFirstRepeat)
     EXPECT_EQ (out[2500].r, 0.0f);
 }
 
+TEST (TimePlayer, RepeatPanChangesSidesAlongTheJumpCrossfade)
+{
+    // Without edge fades the boundary is heard through the jump crossfade alone: the right channel goes
+    // from the odd repeat's full level to the even repeat's 0.4 along the crossfade, not in one sample.
+    Rig rig;
+    rig.prefill (20000);
+    auto s = rig.spec (TimeMode::Repeat, false, 5000.0);
+    s.length = 8000;
+    s.repeatLength = s.repeatEnd = 1000;
+    s.pan = 0.6;
+    s.crossfade = 128;
+    rig.player.start (s);
+    const auto out = rig.run (2500);
+    EXPECT_NEAR (out[1999].gain(), 1.0, 1e-5);
+    for (int k = 0; k <= 128; ++k)
+    {
+        const double v = smoothstep (static_cast<double> (128 - k) / 129.0);
+        EXPECT_NEAR (out[2000 + k].gain(), (1.0 - v) * 0.4 + v * 1.0, 1e-5) << k;
+    }
+    EXPECT_NEAR (out[2200].gain(), 0.4, 1e-5);
+}
+
 TEST (TimePlayer, RepeatJumpCrossfadeIsLimitedToThirtyPercentOfTheRepeat)
 {
     for (double seg : { 3000.0, 100.0 })
