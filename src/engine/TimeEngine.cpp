@@ -364,20 +364,25 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
         fade[0] = { lastPos + lastRate, std::clamp (lastRate, -4.0, 4.0), lastGain, lastPan, crossfade, crossfade };
     }
 
-    // The repeats after the first alternate sides. A head carries its pan into its crossfade, so the
-    // side changes with the head rather than at once under a fading one.
-    const double q = s.pan != 0.0 && repeats > 0 ? ((repeats & 1) ? s.pan : -s.pan) : 0.0;
-
     float l = 0.0f, r = 0.0f;
     if (g != 0.0)
     {
         ring.read (p, SincTable::forRate (std::abs (rate)), l, r);
-        const double gl = g * panLeft (q), gr = g * panRight (q);
-        if (gl != 1.0 || gr != 1.0)
+        if (g != 1.0)
         {
-            l = static_cast<float> (l * gl);
-            r = static_cast<float> (r * gr);
+            l = static_cast<float> (l * g);
+            r = static_cast<float> (r * g);
         }
+    }
+
+    // The repeats after the first alternate sides. A head carries its pan into its crossfade, so the
+    // side changes with the head rather than at once under a fading one.
+    double q = 0.0;
+    if (s.pan != 0.0 && repeats > 0)
+    {
+        q = (repeats & 1) ? s.pan : -s.pan;
+        l = static_cast<float> (l * panLeft (q));
+        r = static_cast<float> (r * panRight (q));
     }
 
     if (fades > 0)
@@ -397,6 +402,20 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
 // against the heads that were fading when it began.
 void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) noexcept
 {
+    float ol, orr;
+    if (fades == 1)  // the usual case: one jump at a time
+    {
+        FadeHead& h = fade[0];
+        const double v = smoothstep (static_cast<double> (h.left) / (h.length + 1));
+        ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
+        l = static_cast<float> ((1.0 - v) * l + v * h.gain * panLeft (h.pan) * ol);
+        r = static_cast<float> ((1.0 - v) * r + v * h.gain * panRight (h.pan) * orr);
+        h.pos += h.rate;
+        if (--h.left <= 0)
+            fades = 0;
+        return;
+    }
+
     double v[kFadeHeads] {};
     for (int k = 0; k < fades; ++k)
         v[k] = smoothstep (static_cast<double> (fade[k].left) / (fade[k].length + 1));
@@ -407,7 +426,6 @@ void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) 
     {
         FadeHead& h = fade[k];
         const double share = k + 1 < fades ? w * (1.0 - v[k + 1]) : w;
-        float ol, orr;
         ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
         outL += share * h.gain * panLeft (h.pan) * ol;
         outR += share * h.gain * panRight (h.pan) * orr;
