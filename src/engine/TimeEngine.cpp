@@ -16,6 +16,10 @@ constexpr double kPiD = 3.141592653589793;
 inline double clamp01 (double x) noexcept { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
 inline double smoothstep (double x) noexcept { return (3.0 - 2.0 * x) * x * x; }
 
+// Channel gains of a repeat's pan q (-1..1): the far side is turned down, the near side stays.
+inline double panLeft (double q) noexcept { return std::min (1.0 - q, 1.0); }
+inline double panRight (double q) noexcept { return std::min (1.0 + q, 1.0); }
+
 // Level factor of one repeat's decay: -12 x decay dB.
 inline double repeatDecay (double decay) noexcept { return decay != 0.0 ? std::pow (10.0, -0.6 * decay) : 1.0; }
 
@@ -35,11 +39,8 @@ void TimePlayer::start (const TimeSpec& newSpec) noexcept
     lastPos = 0.0;
     lastRate = 1.0;
     lastGain = 0.0;
-    fadePos = 0.0;
-    fadeRate = 1.0;
-    fadeGain = 0.0;
-    fadeLeft = 0;
-    fadeLength = 1;
+    lastPan = 0.0;
+    fades = 0;
     granulator.rest();
     elapsed = 0;
     offset = 0.0;
@@ -356,10 +357,11 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
     const int crossfade = static_cast<int> (xfade);
     if (jumpNow && crossfade > 0 && lastGain > 0.0)
     {
-        fadePos = lastPos + lastRate;
-        fadeRate = std::clamp (lastRate, -4.0, 4.0);
-        fadeGain = lastGain;
-        fadeLeft = fadeLength = crossfade;
+        // Heads still fading go under the new one; the deepest, nearly faded, gives way when all are busy.
+        fades = std::min (fades + 1, kFadeHeads);
+        for (int k = fades - 1; k > 0; --k)
+            fade[k] = fade[k - 1];
+        fade[0] = { lastPos + lastRate, std::clamp (lastRate, -4.0, 4.0), lastGain, lastPan, crossfade, crossfade };
     }
 
     float l = 0.0f, r = 0.0f;
@@ -373,31 +375,75 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
         }
     }
 
-    if (fadeLeft > 0)
+    // The repeats after the first alternate sides. A head carries its pan into its crossfade, so the
+    // side changes with the head rather than at once under a fading one.
+    double q = 0.0;
+    if (s.pan != 0.0 && repeats > 0)
     {
-        const double v = smoothstep (static_cast<double> (fadeLeft) / (fadeLength + 1));
-        float ol, orr;
-        ring.read (std::min (fadePos, newest), SincTable::forRate (std::abs (fadeRate)), ol, orr);
-        l = static_cast<float> ((1.0 - v) * l + v * fadeGain * ol);
-        r = static_cast<float> ((1.0 - v) * r + v * fadeGain * orr);
-        fadePos += fadeRate;
-        --fadeLeft;
+        q = (repeats & 1) ? s.pan : -s.pan;
+        l = static_cast<float> (l * panLeft (q));
+        r = static_cast<float> (r * panRight (q));
     }
+
+    if (fades > 0)
+        mixFades (ring, newest, l, r);
 
     lastPos = p;
     lastRate = rate;
     lastGain = g;
-
-    if (s.pan != 0.0 && repeats > 0)
-    {
-        const double q = (repeats & 1) ? s.pan : -s.pan;
-        l = static_cast<float> (l * std::min (1.0 - q, 1.0));
-        r = static_cast<float> (r * std::min (1.0 + q, 1.0));
-    }
+    lastPan = q;
 
     outLeft = l;
     outRight = r;
     ++elapsed;
+}
+
+// What sounded before the newest jump fades out under what sounds now: each head's crossfade weighs it
+// against the heads that were fading when it began.
+void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) noexcept
+{
+    float ol, orr;
+    if (fades == 1)  // the usual case: one jump at a time
+    {
+        FadeHead& h = fade[0];
+        const double v = smoothstep (static_cast<double> (h.left) / (h.length + 1));
+        ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
+        l = static_cast<float> ((1.0 - v) * l + v * h.gain * panLeft (h.pan) * ol);
+        r = static_cast<float> ((1.0 - v) * r + v * h.gain * panRight (h.pan) * orr);
+        h.pos += h.rate;
+        if (--h.left <= 0)
+            fades = 0;
+        return;
+    }
+
+    double v[kFadeHeads] {};
+    for (int k = 0; k < fades; ++k)
+        v[k] = smoothstep (static_cast<double> (fade[k].left) / (fade[k].length + 1));
+
+    double outL = (1.0 - v[0]) * l, outR = (1.0 - v[0]) * r;
+    double w = v[0];
+    for (int k = 0; k < fades; ++k)
+    {
+        FadeHead& h = fade[k];
+        const double share = k + 1 < fades ? w * (1.0 - v[k + 1]) : w;
+        ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
+        outL += share * h.gain * panLeft (h.pan) * ol;
+        outR += share * h.gain * panRight (h.pan) * orr;
+        if (k + 1 < fades)
+            w *= v[k + 1];
+        h.pos += h.rate;
+        --h.left;
+    }
+    l = static_cast<float> (outL);
+    r = static_cast<float> (outR);
+
+    // A head whose crossfade has ended takes the heads under it along.
+    for (int k = 0; k < fades; ++k)
+        if (fade[k].left <= 0)
+        {
+            fades = k;
+            break;
+        }
 }
 
 //==============================================================================

@@ -69,10 +69,22 @@ struct TimeSpec
 // One reading head (or grain cloud) following a TimeSpec.
 struct TimePlayer
 {
+    // An old read head fading out after a jump of the read position.
+    struct FadeHead
+    {
+        double pos = 0.0, rate = 1.0, gain = 0.0;
+        double pan = 0.0;              // the pan of the repeat it read
+        int32_t left = 0, length = 1;  // remaining and total samples of its crossfade
+    };
+    // A jump while earlier ones still fade nests its crossfade over theirs, so what sounded at the jump
+    // fades out whole; a pitched repeat can wrap several times within one crossfade.
+    static constexpr int kFadeHeads = 4;
+
     TimeSpec spec;
     double lastPos = 0.0, lastRate = 1.0, lastGain = 0.0;  // the last frame read
-    double fadePos = 0.0, fadeRate = 1.0, fadeGain = 0.0;  // old head of a jump crossfade
-    int32_t fadeLeft = 0, fadeLength = 1;
+    double lastPan = 0.0;          // and the pan it was heard with
+    FadeHead fade[kFadeHeads];     // [0] the newest jump's old head, deeper ones fade under it
+    int32_t fades = 0;             // fading heads in use
     Granulator granulator;
     double sampleRate = 48000.0;
     double smoothCoef = 1.0;       // 1.2 ms level smoothing of PingPong and Scratch
@@ -98,6 +110,9 @@ struct TimePlayer
     void tick (const Ring& ring, float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
 
 private:
+    // The fading heads mixed under the frame just read, and advanced.
+    void mixFades (const Ring& ring, double newest, float& l, float& r) noexcept;
+
     double cachedPitch = 0.0;      // Granular: pitch of cachedRatio, so the power runs only on a change
     double cachedRatio = 1.0;
 };

@@ -3,6 +3,7 @@
 #include "engine/Hash.h"
 #include "engine/SliceMachine.h"
 #include "kit/AllocTrap.h"
+#include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
 #include "model/Catalogue.h"
 #include "model/Formats.h"
@@ -916,4 +917,52 @@ TEST (SliceMachine, RepeatThroughTheWholeEngine)
         }
     for (int t = kStep + 192; t < 2 * kStep; t += 7)
         EXPECT_EQ (rec.out.left[static_cast<size_t> (t)], in.left[static_cast<size_t> (t)]) << t;
+}
+
+TEST (SliceMachine, RepeatBoundariesDoNotClick)
+{
+    // A Repeat over four steps of a sustained saw chord (other notes on the right). A rising pitch makes
+    // the read wrap inside a repeat shortly before the repeat ends, so two jumps of the read position
+    // fall within one crossfade; a pan turns the other side down from one repeat to the next. Every
+    // boundary must still be faded (the third-difference click measure reads about 1.5 on the chord).
+    struct Case
+    {
+        const char* name;
+        int repeats;     // index into the repeat counts
+        int pitch;       // semitones
+        float smooth;
+        float pan;
+    };
+    const Case cases[] = {
+        { "x16 rising an octave", 6, 12, 0.15f, 0.0f },
+        { "x8 at pitch", 4, 0, 0.15f, 0.0f },
+        { "x32 rising an octave, no smoothing", 8, 12, 0.0f, 0.0f },
+        { "x8 panned, no smoothing", 4, 0, 0.0f, 0.6f },
+    };
+    constexpr int n = 16 * kStep;
+    const kit::Stereo chord { kit::sawChord ({ 110.0, 130.81, 164.81 }, 48000.0, n, 0.5f, 3000.0),
+                              kit::sawChord ({ 146.83, 174.61, 220.0 }, 48000.0, n, 0.5f, 3000.0) };
+    for (const auto& k : cases)
+    {
+        nib::Bank bank;
+        auto& c = bank.slice[0].cell[Machine::trackLoop][8];
+        c.type = 1;
+        for (size_t v = 0; v < 6; ++v)
+            c.value[v] = nib::cellInfo (Machine::trackLoop, 1).param[v].def;
+        c.value[0] = bin (Fmt::Repeats, k.repeats);
+        c.value[2] = bin (Fmt::Semitones24, k.pitch + 24);
+        c.value[3] = k.smooth;
+        c.value[4] = k.pan;
+        for (size_t s = 9; s < 12; ++s)
+            bank.slice[0].cell[Machine::trackLoop][s].type = nib::kTie;
+        kit::EngineHarness h (48000.0, 512, bank);
+        h.params.safety = false;
+        const auto rec = h.run (chord, kit::EngineHarness::blocks (n, 256));
+        for (const auto* side : { &rec.out.left, &rec.out.right })
+        {
+            const auto click = kit::worst (kit::clickProfile (*side));
+            EXPECT_LT (click.measure, 3.0) << k.name << (side == &rec.out.left ? ", left" : ", right") << ": at sample "
+                                           << click.at << " (the cell starts at " << 8 * kStep << ")";
+        }
+    }
 }

@@ -262,6 +262,28 @@ TEST (TimePlayer, RepeatPanAlternatesAfterTheFirstRepeat)
     EXPECT_EQ (out[2500].r, 0.0f);
 }
 
+TEST (TimePlayer, RepeatPanChangesSidesAlongTheJumpCrossfade)
+{
+    // Without edge fades the boundary is heard through the jump crossfade alone: the right channel goes
+    // from the odd repeat's full level to the even repeat's 0.4 along the crossfade, not in one sample.
+    Rig rig;
+    rig.prefill (20000);
+    auto s = rig.spec (TimeMode::Repeat, false, 5000.0);
+    s.length = 8000;
+    s.repeatLength = s.repeatEnd = 1000;
+    s.pan = 0.6;
+    s.crossfade = 128;
+    rig.player.start (s);
+    const auto out = rig.run (2500);
+    EXPECT_NEAR (out[1999].gain(), 1.0, 1e-5);
+    for (int k = 0; k <= 128; ++k)
+    {
+        const double v = smoothstep (static_cast<double> (128 - k) / 129.0);
+        EXPECT_NEAR (out[2000 + k].gain(), (1.0 - v) * 0.4 + v * 1.0, 1e-5) << k;
+    }
+    EXPECT_NEAR (out[2200].gain(), 0.4, 1e-5);
+}
+
 TEST (TimePlayer, RepeatJumpCrossfadeIsLimitedToThirtyPercentOfTheRepeat)
 {
     for (double seg : { 3000.0, 100.0 })
@@ -285,6 +307,41 @@ TEST (TimePlayer, RepeatJumpCrossfadeIsLimitedToThirtyPercentOfTheRepeat)
             EXPECT_NEAR (out[b + k].l / kScale, expected, 0.05) << seg << " " << k;
         }
         EXPECT_NEAR (out[b + n].pos(), start + n, 0.02);
+    }
+}
+
+TEST (TimePlayer, AJumpDuringACrossfadeFadesOutWhatSounded)
+{
+    // A repeat read faster than real time wraps inside the repeat: at 1.1 the wrap comes 90 samples
+    // before the repeat's end, at 3.5 a wrap comes 142 samples before it, and at 12 every wrap falls
+    // within the crossfade of the one before. The left channel reads out a blend of positions: a head
+    // dropped while it still sounds steps it by its weight times its distance (hundreds of frames). Each
+    // head's crossfade moves the blend by at most 1.5 / (crossfade + 1) of the distance per sample (the
+    // steepest slope of the smoothstep), and heads are at most a repeat plus four crossfades at rate 4 apart.
+    for (double rate : { 1.1, 3.5, 12.0 })
+    {
+        Rig rig;
+        rig.prefill (20000);
+        auto s = rig.spec (TimeMode::Repeat, false, 5000.0);
+        s.length = 48000;
+        s.repeatLength = s.repeatEnd = 1000;
+        s.rate = rate;
+        s.crossfade = 192;
+        rig.player.start (s);
+        const auto out = rig.run (5000);
+        const double limit = 4 * 1.5 * (1000 + 4 * 4 * 192) / 193.0 + rate;
+        double worst = 0.0;
+        int at = 0;
+        for (int e = 1; e < 5000; ++e)
+        {
+            const double step = std::abs (out[e].l - out[e - 1].l) / kScale;
+            if (step > worst)
+            {
+                worst = step;
+                at = e;
+            }
+        }
+        EXPECT_LT (worst, limit) << "rate " << rate << ", at sample " << at;
     }
 }
 

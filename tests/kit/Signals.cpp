@@ -68,12 +68,12 @@ Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n
                 re = t;
             }
         }
-    double top = 0.0;
+    double most = 0.0;
     for (double x : sum)
-        top = std::max (top, std::abs (x));
+        most = std::max (most, std::abs (x));
     Buffer out ((size_t) n);
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = top > 0.0 ? (float) (amplitude * sum[i] / top) : 0.0f;
+        out[i] = most > 0.0 ? (float) (amplitude * sum[i] / most) : 0.0f;
     return out;
 }
 
