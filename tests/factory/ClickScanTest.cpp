@@ -16,6 +16,11 @@
 
 TEST (FactoryClickScan, CoveringPresetsPlayEveryPatternWithoutClicks)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A listening test: the sanitizer builds run the same engine code in the engine tests, and would take
+    // a minute over this one.
+    GTEST_SKIP();
+#endif
     const std::vector<std::string> names { "First Steps", "Gate Keeper", "Dice Groove", "Eight Bar Lift",
                                            "Washed Away", "Grain Weather", "Echo Throws" };
     struct Work

@@ -4,12 +4,14 @@
 // rendered audio on sustained material.
 //
 // Click: a sample's departure from the curve its three predecessors trace (the third difference),
-// against the median of the largest departures in the 1024-sample windows around it. A band-limited saw
-// chord reads about 1.5 (its own edges are in every window); a one-sample jump reads far above 3. A plain
+// against the median of the largest departures in the nine 1024-sample windows around it. A dull saw
+// chord reads about 1.4 (its own edges are in every window); a one-sample jump reads far above 3. A plain
 // sample-to-sample slope would trip on the saw's edges.
 //
-// Burst: the level above 12 kHz in 64-sample windows against the median level of that band over the
-// surrounding 80 ms, in dB: a tick or crackle stands out by tens of dB, a steady bright sound reads 0.
+// Burst: the level above 12 kHz in 64-sample windows, in dB, against the larger of the band's median
+// levels over the 40 ms before and the 40 ms after (where those hold nothing, 60 dB under the whole
+// signal): a tick or crackle stands out by tens of dB; a steady bright sound, or one that turns bright
+// and stays so, reads 0.
 
 #include <span>
 #include <vector>
