@@ -1,7 +1,9 @@
-// The editor's cost on the message thread, which it shares with the host: opening it, and one 33 ms
-// tick (refresh) followed by a repaint of the whole window with every polled field changing.
-// Budgets: open under 100 ms; tick plus full repaint under 4 ms (an eighth of the tick); a playing
-// tick in a real window, which repaints only what moved, well under that.
+// The editor's cost on the message thread, which it shares with the host: creating and deleting the
+// editor object (no window: what opening costs before the window system and the first paint; the
+// whole open as a host sees it is EditorBenchOpen.cpp), and one 33 ms tick (refresh) followed by a
+// repaint of the whole window with every polled field changing.
+// Budgets: tick plus full repaint under 4 ms (an eighth of the tick); a playing tick in a real window,
+// which repaints only what moved, well under that.
 // Run under xvfb-run: build/release/bench/frayloom_bench --benchmark_filter=Editor
 
 #include "EditorBenchKit.h"
@@ -17,7 +19,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 
-void EditorOpenAndClose (benchmark::State& state)
+void EditorCreateAndDelete (benchmark::State& state)
 {
     benchkit::ensureGui();
     auto processor = std::make_unique<nib::Processor>();
@@ -28,7 +30,7 @@ void EditorOpenAndClose (benchmark::State& state)
         editor.reset();
     }
 }
-BENCHMARK (EditorOpenAndClose)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorCreateAndDelete)->Unit (benchmark::kMillisecond);
 
 // Both machines' first patterns full: every SLICE track and PAINT lane rolled by the dice, a cell
 // and a block selected, so both pages draw everything they can.

@@ -1,4 +1,5 @@
 #include "SlicePageKit.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST (CellInspector, ATieShowsItsHeadWithCatalogueLabelsColoursAndDetents)
     for (int k = 0; k < 6; ++k)
     {
         EXPECT_EQ (i.valueKnob[k].label, info.param[(size_t) k].name);
-        EXPECT_EQ (i.valueKnob[k].colour, k == 5 ? col::master : col::track (1)) << k;
+        EXPECT_EQ (i.valueKnob[k].colour, k == 5 ? palette::master : palette::track (1)) << k;
         EXPECT_EQ (i.valueKnob[k].defaultValue, info.param[(size_t) k].def);
         EXPECT_EQ (i.valueKnob[k].getValue(), f.cell (1, 4).value[(size_t) k]);
         EXPECT_EQ (i.valueKnob[k].toText (0.3f), nib::ui::valueText (info.param[(size_t) k].fmt, 0.3f));
@@ -126,8 +127,8 @@ TEST (CellInspector, ATieShowsItsHeadWithCatalogueLabelsColoursAndDetents)
     EXPECT_EQ (i.valueKnob[0].steps, 9);        // repeat counts
     EXPECT_EQ (i.valueKnob[2].steps, 49);       // pitch in semitones, from the centre
     EXPECT_TRUE (i.valueKnob[2].bipolar);
-    EXPECT_EQ (i.chanceKnob.colour, col::macro);
-    EXPECT_EQ (i.conditionChip.colour, col::macro);
+    EXPECT_EQ (i.chanceKnob.colour, palette::macro);
+    EXPECT_EQ (i.conditionChip.colour, palette::macro);
 
     // A wheel step on the first knob moves the head cell by one detent: one "Value" step.
     Mouse mouse (i);

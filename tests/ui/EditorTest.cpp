@@ -1,3 +1,4 @@
+#include "ui/Palette.h"
 #include "ui/UiKit.h"
 
 #include <gtest/gtest.h>
@@ -132,17 +133,17 @@ TEST (Editor, TitleTagTabsAndMasterPanelDrawInThePalette)
     const auto img = uitest::snapshot (editor);
 
     // Selected SLICE tab: its brightened face; the PAINT tab: the deep well.
-    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (400, 95), col::panel.brighter (0.05f)));
-    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (1100, 95), col::panelDeep));
+    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (400, 95), palette::tabSelected));
+    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (1100, 95), palette::panelDeep));
     // The PRO tag stands 8 pixels after the title's measured width.
     const float w = std::ceil (font (19.0f, Weight::Bold, 0.02f).getStringWidthFloat ("Frayloom"));
     EXPECT_TRUE (uitest::closeTo (img.getPixelAt ((int) (16 + w + 8 + 3), 20),
-                                  col::background.overlaidWith (col::slice.withAlpha ((juce::uint8) 0xe6)), 4));
+                                  palette::background.overlaidWith (palette::slice.withAlpha ((juce::uint8) 0xe6)), 4));
     // Background above the header widgets, master panel at its bottom edge.
-    EXPECT_EQ (img.getPixelAt (700, 4), col::background);
+    EXPECT_EQ (img.getPixelAt (700, 4), palette::background);
     const auto surface = img.getPixelAt (600, 760);
-    EXPECT_GT (surface.getBrightness(), col::background.getBrightness());
-    EXPECT_LE (surface.getBrightness(), col::panel.brighter (0.03f).getBrightness());
+    EXPECT_GT (surface.getBrightness(), palette::background.getBrightness());
+    EXPECT_LE (surface.getBrightness(), palette::panelTop.getBrightness());
 }
 
 TEST (Editor, StepDotsPitchAndPatternCaption)
@@ -159,8 +160,8 @@ TEST (Editor, StepDotsPitchAndPatternCaption)
         // The playing (last) dot is lit in the SLICE colour at its computed place; nothing lies right of it
         // before the caption.
         const int x = (int) (122.0f + (float) (steps - 1) * pitch + (pitch - 3.0f) / 2.0f);
-        EXPECT_TRUE (uitest::closeTo (img.getPixelAt (x, 81), col::slice, 6)) << steps;
-        EXPECT_TRUE (uitest::closeTo (img.getPixelAt ((int) (122.0f + (float) steps * pitch + 3.0f), 81), col::panel.brighter (0.05f), 4))
+        EXPECT_TRUE (uitest::closeTo (img.getPixelAt (x, 81), palette::slice, 6)) << steps;
+        EXPECT_TRUE (uitest::closeTo (img.getPixelAt ((int) (122.0f + (float) steps * pitch + 3.0f), 81), palette::tabSelected, 4))
             << steps;
     }
 }

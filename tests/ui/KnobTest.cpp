@@ -1,4 +1,5 @@
 #include "ui/Knob.h"
+#include "ui/Palette.h"
 #include "ui/UiKit.h"
 
 #include <gtest/gtest.h>
@@ -226,9 +227,9 @@ TEST (Knob, ArcAndModulationDotDrawWhereTheValuesSay)
     b.knob.getMod = [&] { return mod; };
     img = uitest::snapshot (b.knob);
     auto dot = arcAt (Knob::kArcStart + 0.8f * Knob::kArcSweep);
-    EXPECT_EQ (img.getPixelAt (dot.x, dot.y).getARGB(), col::text.getARGB());
+    EXPECT_EQ (img.getPixelAt (dot.x, dot.y).getARGB(), palette::text.getARGB());
     mod = 0.203f;
     img = uitest::snapshot (b.knob);
     dot = arcAt (Knob::kArcStart + 0.203f * Knob::kArcSweep);
-    EXPECT_NE (img.getPixelAt (dot.x, dot.y).getARGB(), col::text.getARGB());
+    EXPECT_NE (img.getPixelAt (dot.x, dot.y).getARGB(), palette::text.getARGB());
 }

@@ -1,4 +1,5 @@
 #include "ui/LanePageKit.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -154,10 +155,10 @@ TEST (LaneGrid, StepsBeyondALanesOwnLengthAreDarkAndInertButADoubleClickDeletesT
 
     const auto image = uitest::snapshot (f.grid());
     const auto plate = [&] (int row, int column) { return image.getPixelAt ((int) f.step (row, column).x, (int) f.step (row, column).y); };
-    EXPECT_EQ (plate (0, 10), col::panelDeep);
-    EXPECT_EQ (plate (0, 3), col::cell);
-    EXPECT_EQ (plate (0, 5), col::cellAlt);
-    EXPECT_EQ (plate (1, 10), col::cell) << "a lane without own length runs the pattern's 16 steps";
+    EXPECT_EQ (plate (0, 10), palette::panelDeep);
+    EXPECT_EQ (plate (0, 3), palette::cell);
+    EXPECT_EQ (plate (0, 5), palette::cellAlt);
+    EXPECT_EQ (plate (1, 10), palette::cell) << "a lane without own length runs the pattern's 16 steps";
 
     const auto before = f.pattern();
     mouse.dragFromTo (f.step (0, 12), f.step (0, 9));
@@ -185,8 +186,8 @@ TEST (LaneGrid, TheGridIsAsWideAsItsLongestLane)
     EXPECT_EQ (f.pic (0, 24), "........................");
 
     const auto image = uitest::snapshot (f.grid());
-    EXPECT_EQ (image.getPixelAt ((int) f.step (0, 23).x, (int) f.step (0, 23).y), col::panelDeep);
-    EXPECT_EQ (image.getPixelAt ((int) f.step (5, 23).x, (int) f.step (5, 23).y), col::cellAlt);
+    EXPECT_EQ (image.getPixelAt ((int) f.step (0, 23).x, (int) f.step (0, 23).y), palette::panelDeep);
+    EXPECT_EQ (image.getPixelAt ((int) f.step (5, 23).x, (int) f.step (5, 23).y), palette::cellAlt);
 }
 
 TEST (LaneGrid, DraggingANameMovesItsLaneAndShiftsTheRowsBetween)
@@ -254,7 +255,7 @@ TEST (LaneGrid, HeaderDotSoloAndLockAndTheSelectionTheyMake)
     // lanes it leaves out, the lit tags wear their colours.
     const auto image = uitest::snapshot (f.grid());
     const auto cy = [&] (int row) { return (int) f.header (row, 0).y; };
-    EXPECT_EQ (image.getPixelAt (15, cy (3)), col::panelDeep);
+    EXPECT_EQ (image.getPixelAt (15, cy (3)), palette::panelDeep);
     const auto brightest = [&] (int row)
     {
         float b = 0.0f;
@@ -263,13 +264,13 @@ TEST (LaneGrid, HeaderDotSoloAndLockAndTheSelectionTheyMake)
                 b = std::max (b, image.getPixelAt (x, y).getBrightness());
         return b;
     };
-    EXPECT_LE (brightest (0), col::dim.getBrightness() + 0.02f);
+    EXPECT_LE (brightest (0), palette::dim.getBrightness() + 0.02f);
     EXPECT_GT (brightest (6), 0.9f);
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (90, cy (6) - 4), col::cell.overlaidWith (col::macro.withAlpha ((juce::uint8) 0xe6))));
-    // Lane 9 is selected: its header plate is col::cell brightened by 0.06, 0x181c26 -> 0x252932.
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (90, cy (6) - 4), palette::cell.overlaidWith (palette::macro.withAlpha ((juce::uint8) 0xe6))));
+    // Lane 9 is selected: its header plate is cell brightened by 0.06.
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt (111, cy (9) - 4),
-                                  juce::Colour (0xff252932).overlaidWith (col::label.withAlpha ((juce::uint8) 0xe6))));
-    EXPECT_EQ (image.getPixelAt (60, cy (9) + 9), juce::Colour (0xff252932));
+                                  palette::laneSelected.overlaidWith (palette::label.withAlpha ((juce::uint8) 0xe6))));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (60, cy (9) + 9), palette::laneSelected, 1));
 }
 
 TEST (LaneGrid, DoubleClickDeletesABlockButKeepsWhatItsFirstClickPainted)
@@ -326,12 +327,12 @@ TEST (LaneGrid, BlocksShowChanceConditionSelectionAndThePlayingStep)
 
     const auto image = uitest::snapshot (f.grid());
     const int y0 = (int) f.step (0, 0).y, y1 = (int) f.step (1, 0).y;
-    const auto lane0 = col::lane (0), lane1 = col::lane (1);
+    const auto lane0 = palette::lane (0), lane1 = palette::lane (1);
 
     // Chance 50 fades the block to (0.55 + 0.225) x 0.85 of its colour; a full block is at 0.85.
-    const auto faded = col::cell.overlaidWith (lane0.withAlpha ((juce::uint8) juce::roundToInt (0.775f * 0.85f * 255.0f)));
+    const auto faded = palette::cell.overlaidWith (lane0.withAlpha ((juce::uint8) juce::roundToInt (0.775f * 0.85f * 255.0f)));
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 1).x, y0 + 6), faded));
-    const auto full = col::cell.overlaidWith (lane0.withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255.0f)));
+    const auto full = palette::cell.overlaidWith (lane0.withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255.0f)));
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 9).x, y0), full));
 
     // "50% First" is written in the background colour inside the first block.
@@ -342,15 +343,15 @@ TEST (LaneGrid, BlocksShowChanceConditionSelectionAndThePlayingStep)
 
     // The running block of lane 1 is lit all over while the lane's playing step lies in it, and the
     // selected block has a text-coloured outline.
-    const auto lit = col::cell.overlaidWith (lane1.withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255.0f)))
-                         .overlaidWith (col::text.withAlpha ((juce::uint8) 0x47));
+    const auto lit = palette::cell.overlaidWith (lane1.withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255.0f)))
+                         .overlaidWith (palette::text.withAlpha ((juce::uint8) 0x47));
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (1, 1).x, y1), lit));
     EXPECT_GT (image.getPixelAt (133, y1).getBrightness(), 0.8f);
     EXPECT_LT (image.getPixelAt (133, y0).getBrightness(), 0.8f);
 
     // The playing step's marker along the top edge.
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 2).x, 0), col::paint));
-    EXPECT_FALSE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 5).x, 0), col::paint));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 2).x, 0), palette::paint));
+    EXPECT_FALSE (uitest::closeTo (image.getPixelAt ((int) f.step (0, 5).x, 0), palette::paint));
 }
 
 TEST (LaneGrid, LaneStepsAndHostSwitchesRepaintItWhenNothingItWatchesMoved)

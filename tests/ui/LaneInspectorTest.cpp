@@ -1,4 +1,5 @@
 #include "ui/LanePageKit.h"
+#include "ui/Palette.h"
 
 #include "model/Catalogue.h"
 #include "model/Library.h"
@@ -89,14 +90,14 @@ TEST (LaneInspector, RebuildLabelsColoursAndDetentsFollowTheSelectedLane)
         const auto& slot = info.param[(size_t) k];
         EXPECT_EQ (in.valueKnob[k].label, slot.fmt == nib::Fmt::None ? juce::String() : juce::String (slot.name)) << k;
         EXPECT_EQ (in.valueKnob[k].defaultValue, slot.def) << k;
-        EXPECT_EQ (in.valueKnob[k].colour, k == 5 ? col::master : col::lane (1)) << k;
+        EXPECT_EQ (in.valueKnob[k].colour, k == 5 ? palette::master : palette::lane (1)) << k;
     }
     EXPECT_EQ (in.valueKnob[4].label, "") << "REVERSE's fifth slot holds no parameter";
     EXPECT_EQ (in.valueKnob[1].steps, 25) << "Tune: semitones";
     EXPECT_TRUE (in.valueKnob[1].bipolar);
     EXPECT_EQ (in.valueKnob[0].toText (in.valueKnob[0].current()), nib::ui::valueText (info.param[0].fmt, f.laneOf (1).value[0]));
-    EXPECT_EQ (in.depthKnob[0].colour, col::lane (1));
-    EXPECT_EQ (in.depthKnob[1].colour, col::lane (1));
+    EXPECT_EQ (in.depthKnob[0].colour, palette::lane (1));
+    EXPECT_EQ (in.depthKnob[1].colour, palette::lane (1));
 
     // The value knobs show the live values as markers while the lane runs.
     EXPECT_LT (in.valueKnob[2].modulation(), 0.0f);
@@ -494,17 +495,17 @@ TEST (LaneInspector, AValueOfExactlyHalfShowsOnTheCentreLineAndThePlayingStepIsL
     const float pitch = w.getWidth() / 16.0f;
     const int centreY = (int) (w.getY() + w.getHeight() / 2.0f);  // 60: the centre line and the bars' base
     const int x2 = (int) (w.getX() + 2.5f * pitch);
-    const auto lane = col::lane (0);
+    const auto lane = palette::lane (0);
 
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (x2, centreY), col::border.overlaidWith (lane.withAlpha ((juce::uint8) 0x99))));
-    EXPECT_EQ (image.getPixelAt (x2, centreY - 1), col::panelDeep);
-    EXPECT_EQ (image.getPixelAt (x2, centreY + 1), col::panelDeep);
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (x2, centreY), palette::border.overlaidWith (lane.withAlpha ((juce::uint8) 0x99))));
+    EXPECT_EQ (image.getPixelAt (x2, centreY - 1), palette::panelDeep);
+    EXPECT_EQ (image.getPixelAt (x2, centreY + 1), palette::panelDeep);
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) (w.getX() + 3.5f * pitch), centreY - 10),
-                                  col::panelDeep.overlaidWith (lane.withAlpha ((juce::uint8) 0x99))));
+                                  palette::panelDeep.overlaidWith (lane.withAlpha ((juce::uint8) 0x99))));
     EXPECT_EQ (image.getPixelAt ((int) (w.getX() + 4.5f * pitch), centreY - 10), lane) << "the lane's playing step";
 
     // The second well: modulator 2 is off.
-    EXPECT_EQ (image.getPixelAt ((int) in.well (1).getX() + 20, (int) in.well (1).getCentreY()), col::panelDeep);
+    EXPECT_EQ (image.getPixelAt ((int) in.well (1).getX() + 20, (int) in.well (1).getCentreY()), palette::panelDeep);
 }
 
 TEST (LaneInspector, TheWellsFollowTheLanesPlayingStepWithoutAnEdit)

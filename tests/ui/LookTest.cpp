@@ -1,19 +1,56 @@
 #include "ui/Look.h"
+#include "ui/Palette.h"
 #include "ui/UiKit.h"
 
 #include <gtest/gtest.h>
 
 using namespace nib::ui;
 
-TEST (Look, TrackAndLaneColoursClampTheirIndex)
+TEST (Look, PaletteTrackAndLaneColoursAreTheLooksHexValues)
 {
-    EXPECT_EQ (col::track (-1), juce::Colour (0xffffc857));
-    EXPECT_EQ (col::track (0), juce::Colour (0xffffc857));
-    EXPECT_EQ (col::track (3), juce::Colour (0xff3fdcc0));
-    EXPECT_EQ (col::track (9), juce::Colour (0xffab8cff));
-    EXPECT_EQ (col::lane (-3), juce::Colour (0xffff6f61));
-    EXPECT_EQ (col::lane (7), juce::Colour (0xff76dd86));
-    EXPECT_EQ (col::lane (16), juce::Colour (0xffc37ff0));
+    const std::pair<juce::Colour, juce::Colour> named[] {
+        { col::background, palette::background }, { col::panel, palette::panel },
+        { col::panelDeep, palette::panelDeep },   { col::cell, palette::cell },
+        { col::cellAlt, palette::cellAlt },       { col::border, palette::border },
+        { col::borderLight, palette::borderLight }, { col::text, palette::text },
+        { col::label, palette::label },           { col::dim, palette::dim },
+        { col::slice, palette::slice },           { col::paint, palette::paint },
+        { col::master, palette::master },         { col::macro, palette::macro },
+        { col::good, palette::good },             { col::warn, palette::warn },
+    };
+    for (size_t i = 0; i < std::size (named); ++i)
+        EXPECT_EQ (named[i].first.getARGB(), named[i].second.getARGB()) << "palette entry " << i;
+
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ (col::track (t).getARGB(), palette::track (t).getARGB()) << "track " << t;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (col::lane (i).getARGB(), palette::lane (i).getARGB()) << "lane " << i;
+
+    // Indices outside the tables take the nearest end.
+    EXPECT_EQ (col::track (-1), palette::track (0));
+    EXPECT_EQ (col::track (9), palette::track (5));
+    EXPECT_EQ (col::lane (-3), palette::lane (0));
+    EXPECT_EQ (col::lane (16), palette::lane (15));
+}
+
+TEST (Look, FrameworkColoursComeFromThePalette)
+{
+    Look look;
+    const std::pair<int, juce::Colour> ids[] {
+        { juce::PopupMenu::backgroundColourId, palette::panel },
+        { juce::PopupMenu::textColourId, palette::text },
+        { juce::TextEditor::backgroundColourId, palette::panelDeep },
+        { juce::TextEditor::textColourId, palette::text },
+        { juce::TextEditor::outlineColourId, palette::borderLight },
+        { juce::TextEditor::focusedOutlineColourId, palette::paint },
+        { juce::TextEditor::highlightColourId, palette::paint.withAlpha ((juce::uint8) 0x59) },
+        { juce::CaretComponent::caretColourId, palette::paint },
+        { juce::TooltipWindow::backgroundColourId, palette::panel },
+        { juce::TooltipWindow::textColourId, palette::text },
+        { juce::TooltipWindow::outlineColourId, palette::borderLight },
+    };
+    for (const auto& [id, colour] : ids)
+        EXPECT_EQ (look.findColour (id).getARGB(), colour.getARGB()) << juce::String::toHexString (id);
 }
 
 TEST (Look, FontHoldsItsHeightAndFallsBackToBold)
@@ -91,14 +128,14 @@ bool anyPixel (const juce::Image& img, juce::Rectangle<int> area, const std::fun
 TEST (Look, MenuItemHighlightTickChevronAndDimmedText)
 {
     // Highlight fill (borderLight at 0xbf over black) only when active and highlighted.
-    const auto highlight = col::borderLight.withAlpha ((juce::uint8) 0xbf);
+    const auto highlight = palette::borderLight.withAlpha ((juce::uint8) 0xbf);
     const auto expected = juce::Colours::black.overlaidWith (highlight);
     EXPECT_TRUE (uitest::closeTo (drawItem (true, true, false, false).getPixelAt (190, 11), expected));
     EXPECT_EQ (drawItem (false, true, false, false).getPixelAt (190, 11), juce::Colours::black);
 
     // Ticked with a sub-menu: the dot at the left (x 4 + 7 .. + 13) and the chevron at the right.
     const auto img = drawItem (true, false, true, true);
-    EXPECT_EQ (img.getPixelAt (14, 11), col::paint);
+    EXPECT_EQ (img.getPixelAt (14, 11), palette::paint);
     EXPECT_TRUE (anyPixel (img, { 180, 6, 10, 11 }, [] (juce::Colour c) { return c.getBrightness() > 0.3f; }));
 
     // Inactive text is drawn at 40 %: no pixel reaches the full text colour.

@@ -1,3 +1,4 @@
+#include "ui/Palette.h"
 #include "ui/PatternBarKit.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST (PatternBar, TextsAndTooltips)
         EXPECT_EQ (chip.getTooltip(), c.tooltip);
         EXPECT_EQ (chip.text, juce::String (c.chip + 1));
         EXPECT_EQ (chip.fontSize, 10.5f);
-        EXPECT_EQ (chip.colour, c.m == 0 ? col::slice : col::paint);
+        EXPECT_EQ (chip.colour, c.m == 0 ? palette::slice : palette::paint);
     }
 
     for (int m = 0; m < 2; ++m)
@@ -88,7 +89,7 @@ TEST (PatternBar, TextsAndTooltips)
     }
     auto& freeze = f.content().sliceBar.freezeChip;
     EXPECT_EQ (freeze.currentText(), "FREEZE");
-    EXPECT_EQ (freeze.colour, col::paint);
+    EXPECT_EQ (freeze.colour, palette::paint);
     EXPECT_EQ (freeze.getTooltip(), "Stops the recording: the pattern keeps playing the held pass.");
 
     // Swing shows rounded half to even; steps and rate follow the shown pattern.
@@ -305,14 +306,14 @@ TEST (PatternBar, OutlinesMarkTheShownPatternAndBlinkOnTheQueuedOne)
     {
         SCOPED_TRACE (m);
         auto& bar = f.bar (m);
-        const auto machineColour = m == 0 ? col::slice : col::paint;
+        const auto machineColour = m == 0 ? palette::slice : palette::paint;
         juce::uint32 now = 0;
         bar.clock = [&now] { return now; };
 
         // Pattern 1's chip sits at the bar's edge: its outline keeps a left side all the same.
         f.content().ui.pattern[m] = 0;
         f.content().refresh();
-        EXPECT_TRUE (uitest::closeTo (uitest::snapshot (bar).getPixelAt (0, 17), col::text, 40));
+        EXPECT_TRUE (uitest::closeTo (uitest::snapshot (bar).getPixelAt (0, 17), palette::text, 40));
 
         uitest::DisplayState d;
         (m == 0 ? d.slicePattern : d.paintPattern) = 2;
@@ -320,7 +321,7 @@ TEST (PatternBar, OutlinesMarkTheShownPatternAndBlinkOnTheQueuedOne)
         f.content().refresh();
         EXPECT_EQ (bar.shownPattern, 2);
         EXPECT_TRUE (bar.patternChips[2].currentOn());
-        EXPECT_TRUE (uitest::closeTo (outlinePixel (bar, 2), col::text, 40));
+        EXPECT_TRUE (uitest::closeTo (outlinePixel (bar, 2), palette::text, 40));
         EXPECT_EQ (outlinePixel (bar, 5).getAlpha(), 0) << "the bar fills no background";
 
         // Pattern 5 queued: the refresh shows it; its outline shows in the even 250 ms windows only.
@@ -336,14 +337,14 @@ TEST (PatternBar, OutlinesMarkTheShownPatternAndBlinkOnTheQueuedOne)
         for (const juce::uint32 t : { 250u, 499u, 750u })
         {
             now = t;
-            EXPECT_TRUE (uitest::closeTo (outlinePixel (bar, 5), col::text, 40)) << t << ": the shown outline only";
+            EXPECT_TRUE (uitest::closeTo (outlinePixel (bar, 5), palette::text, 40)) << t << ": the shown outline only";
         }
 
         // The user shows pattern 9 while 5 stays queued; then the queue ends: the refresh sees both.
         f.click (m, bar.patternChips[9]);
         EXPECT_EQ (bar.shownPattern, 9);
         now = 0;
-        EXPECT_TRUE (uitest::closeTo (outlinePixel (bar, 9), col::text, 40));
+        EXPECT_TRUE (uitest::closeTo (outlinePixel (bar, 9), palette::text, 40));
         EXPECT_TRUE (uitest::closeTo (outlinePixel (bar, 5), machineColour, 40));
         (m == 0 ? d.sliceQueued : d.paintQueued) = -1;
         uitest::writeDisplay (*f.p().engine, d);

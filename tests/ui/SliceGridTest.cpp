@@ -1,4 +1,5 @@
 #include "SlicePageKit.h"
+#include "ui/Palette.h"
 
 #include "model/Parameters.h"
 #include "model/Rng.h"
@@ -287,7 +288,7 @@ TEST (SliceGrid, CellsAreDrawnInTheTrackColourDimmedByChanceSoloAndSwitch)
     {
         const auto image = uitest::snapshot (f.grid());
         const auto p = f.at (track, 4, 0.9f, 0.15f).toInt();
-        const auto want = col::cellAlt.overlaidWith (col::track (track).withAlpha ((juce::uint8) juce::roundToInt (alpha * 255)));
+        const auto want = palette::cellAlt.overlaidWith (palette::track (track).withAlpha ((juce::uint8) juce::roundToInt (alpha * 255)));
         EXPECT_TRUE (uitest::closeTo (image.getPixelAt (p.x, p.y), want)) << what << ": " << image.getPixelAt (p.x, p.y).toDisplayString (true)
                                                                            << " want " << want.toDisplayString (true);
     };
@@ -302,7 +303,7 @@ TEST (SliceGrid, CellsAreDrawnInTheTrackColourDimmedByChanceSoloAndSwitch)
     const auto image = uitest::snapshot (f.grid());
     const auto p = f.at (2, 4, 0.3f, 0.15f).toInt();
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt (p.x, p.y),
-                                  col::cellAlt.overlaidWith (col::track (2).withAlpha ((juce::uint8) juce::roundToInt (0.775f * 0.85f * 0.8f * 255)))));
+                                  palette::cellAlt.overlaidWith (palette::track (2).withAlpha ((juce::uint8) juce::roundToInt (0.775f * 0.85f * 0.8f * 255)))));
 }
 
 TEST (SliceGrid, PlayingStepLiveCellAndSelectionOutline)
@@ -320,12 +321,12 @@ TEST (SliceGrid, PlayingStepLiveCellAndSelectionOutline)
 
     // Playing marker along the top edge over step 2.
     const auto top = f.at (0, 2).toInt();
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (top.x, 0), col::slice));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (top.x, 0), palette::slice));
 
     // The live cell: full alpha, then text at 0x40 over it.
     const auto in = f.at (1, 1, 0.5f, 0.15f).toInt();
-    const auto live = col::cell.overlaidWith (col::track (1).withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255)))
-                          .overlaidWith (col::text.withAlpha ((juce::uint8) 0x40));
+    const auto live = palette::cell.overlaidWith (palette::track (1).withAlpha ((juce::uint8) juce::roundToInt (0.85f * 255)))
+                          .overlaidWith (palette::text.withAlpha ((juce::uint8) 0x40));
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt (in.x, in.y), live, 4)) << image.getPixelAt (in.x, in.y).toDisplayString (true);
 
     // The outline runs round the whole cell, from the head's left edge to the last tie's right edge.

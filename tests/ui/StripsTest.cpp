@@ -1,4 +1,5 @@
 #include "SlicePageKit.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -56,16 +57,16 @@ TEST (StageOrder, TheHeldSlotWearsItsStageColourAndTheTargetTheBrightCell)
 
     const auto fillAt = [&] (int slot) { return uitest::snapshot (strip).getPixelAt ((int) slotX ((float) slot) + 6, 6); };
 
-    EXPECT_TRUE (uitest::closeTo (fillAt (0), col::cell));
+    EXPECT_TRUE (uitest::closeTo (fillAt (0), palette::cell));
     mouse.down ({ slotX (0.5f), 14 });
     // Slot 0 holds FX B in pattern 3: the FX B track colour at alpha 0x59.
-    EXPECT_TRUE (uitest::closeTo (fillAt (0), col::track (5).withAlpha ((juce::uint8) 0x59), 4)) << fillAt (0).toDisplayString (true);
+    EXPECT_TRUE (uitest::closeTo (fillAt (0), palette::track (5).withAlpha ((juce::uint8) 0x59), 4)) << fillAt (0).toDisplayString (true);
     mouse.drag ({ slotX (2.5f), 14 });
-    EXPECT_TRUE (uitest::closeTo (fillAt (2), col::cellAlt.brighter (0.1f)));
+    EXPECT_TRUE (uitest::closeTo (fillAt (2), palette::stageDropAt));
     mouse.up ({ slotX (2.5f), 14 });
     EXPECT_EQ (orderText (f.pattern (3)), "FX A, FILTER, FX B, SHAPE, TIME");
-    EXPECT_TRUE (uitest::closeTo (fillAt (0), col::cell));
-    EXPECT_TRUE (uitest::closeTo (fillAt (2), col::cell));
+    EXPECT_TRUE (uitest::closeTo (fillAt (0), palette::cell));
+    EXPECT_TRUE (uitest::closeTo (fillAt (2), palette::cell));
     EXPECT_EQ (strip.getTooltip(), "Order of the stages in the signal path. Drag to move.");
 }
 
@@ -86,7 +87,7 @@ namespace
 
         // How many pixels of column x between the strip's top and bottom margin are covered by a
         // bar of `colour` over `ground` (partial pixels count by their share).
-        static float coverage (const juce::Image& image, int x, juce::Colour colour, juce::Colour ground = col::panelDeep)
+        static float coverage (const juce::Image& image, int x, juce::Colour colour, juce::Colour ground = palette::panelDeep)
         {
             const auto over = ground.overlaidWith (colour);
             const float full = (float) over.getRed() - (float) ground.getRed();
@@ -107,7 +108,7 @@ TEST (WaveStrip, BarsGrowFromTheMiddleOnASquareRootScale)
     f.peaks (2, 0.25f);
     f.peaks (3, 4.0f);   // above full scale: held at full height
     const auto image = f.render();
-    const auto quiet = col::slice.withAlpha ((juce::uint8) 0x8c);
+    const auto quiet = palette::slice.withAlpha ((juce::uint8) 0x8c);
 
     // Bin 3 of a step: x = step start + 3 * 70 / 8 + 0.5, 7.75 wide; its middle column is flat.
     const auto column = [] (int step) { return (int) (kX0 + (float) step * 70.0f + 3.0f * 8.75f + 4.0f); };
@@ -116,8 +117,8 @@ TEST (WaveStrip, BarsGrowFromTheMiddleOnASquareRootScale)
     EXPECT_NEAR (Wave::coverage (image, column (3), quiet), 50.0f, 1.0f);
 
     // Separators between steps; nothing lit and no replay line while stopped.
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) kX0 + 70, 10), col::border));
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) kX0 + 35, 10), col::panelDeep));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) kX0 + 70, 10), palette::border));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt ((int) kX0 + 35, 10), palette::panelDeep));
 }
 
 TEST (WaveStrip, PlayingStepReplayLineAndFrozenFollowTheShownPattern)
@@ -131,21 +132,21 @@ TEST (WaveStrip, PlayingStepReplayLineAndFrozenFollowTheShownPattern)
 
     auto image = f.render();
     const int lit = (int) kX0 + 5 * 70 + 35;
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (lit, 10), col::panelDeep.overlaidWith (col::slice.withAlpha ((juce::uint8) 0x1f))));
-    const auto loud = col::slice.withAlpha ((juce::uint8) 0xf2);
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (lit, 10), palette::panelDeep.overlaidWith (palette::slice.withAlpha ((juce::uint8) 0x1f))));
+    const auto loud = palette::slice.withAlpha ((juce::uint8) 0xf2);
     EXPECT_NEAR (Wave::coverage (image, lit - 30, loud, image.getPixelAt (lit - 30, 5)), 1.0f, 0.1f) << "the lit step's bars are brighter";
 
 
     // Replay line of 2 pixels at 132 + 3.5 * 70 - 1.
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (376, 10), col::paint));
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (377, 10), col::paint));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (376, 10), palette::paint));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (377, 10), palette::paint));
 
     const auto paintPixelsIn = [] (const juce::Image& im, juce::Rectangle<int> r)
     {
         int n = 0;
         for (int y = r.getY(); y < r.getBottom(); ++y)
             for (int x = r.getX(); x < r.getRight(); ++x)
-                n += uitest::closeTo (im.getPixelAt (x, y), col::paint, 40) ? 1 : 0;
+                n += uitest::closeTo (im.getPixelAt (x, y), palette::paint, 40) ? 1 : 0;
         return n;
     };
     const juce::Rectangle<int> frozenArea (1182, 4, 70, 50);
@@ -154,9 +155,9 @@ TEST (WaveStrip, PlayingStepReplayLineAndFrozenFollowTheShownPattern)
     // Another pattern shown: no lit step, no line; FROZEN still, and the bars stay.
     f.c().ui.pattern[0] = 2;
     image = f.render();
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (lit, 10), col::panelDeep));
-    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (376, 10), col::panelDeep));
-    EXPECT_NEAR (Wave::coverage (image, lit - 30, col::slice.withAlpha ((juce::uint8) 0x8c)), 1.0f, 0.1f);
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (lit, 10), palette::panelDeep));
+    EXPECT_TRUE (uitest::closeTo (image.getPixelAt (376, 10), palette::panelDeep));
+    EXPECT_NEAR (Wave::coverage (image, lit - 30, palette::slice.withAlpha ((juce::uint8) 0x8c)), 1.0f, 0.1f);
 
     f.setReal (nib::id::freeze, 0.0f);
     EXPECT_EQ (paintPixelsIn (f.render(), frozenArea), 0);
@@ -168,7 +169,7 @@ TEST (WaveStrip, AOneStepPatternSpreadsItsEightBarsOverTheWholeWidth)
     f.set (0, [] (nib::SlicePattern& p) { p.steps = 1; });
     f.peaks (0, 1.0f);
     const auto image = f.render();
-    const auto quiet = col::slice.withAlpha ((juce::uint8) 0x8c);
+    const auto quiet = palette::slice.withAlpha ((juce::uint8) 0x8c);
     for (int b = 0; b < 8; ++b)
     {
         const float left = kX0 + (float) b * kGrid / 8.0f;

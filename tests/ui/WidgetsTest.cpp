@@ -1,6 +1,7 @@
 #include "ui/Chip.h"
 #include "ui/DragField.h"
 #include "ui/Meter.h"
+#include "ui/Palette.h"
 #include "ui/UiKit.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ TEST (Draw, PanelOfHalfAPixelAndTagsThatIgnoreTheirColourWhenOff)
         drawPanel (g, { 2.0f, 2.0f, 0.5f, 10.0f }, 4.0f);   // must not assert on a negative outline
         drawTag (g, { 10.0f, 2.0f, 24.0f, 14.0f }, "", false, juce::Colours::red);
     }
-    EXPECT_EQ (image.getPixelAt (22, 9), col::panelDeep);
+    EXPECT_EQ (image.getPixelAt (22, 9), palette::panelDeep);
 
     juce::Image on (juce::Image::ARGB, 40, 20, true);
     {
@@ -149,7 +150,7 @@ TEST (Chip, RefreshRepaintsOnlyOnChange)
     EXPECT_TRUE (b.chip.lastOn);
     EXPECT_EQ (b.chip.lastText, "OTHER");
     // Lit face in the chip colour (alpha 0xe6 over nothing).
-    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (5, 12), col::master.withAlpha ((juce::uint8) 0xe6)));
+    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (5, 12), palette::master.withAlpha ((juce::uint8) 0xe6)));
 }
 
 TEST (Chip, ToggleAndChoiceBindingsSendGestures)
@@ -160,14 +161,14 @@ TEST (Chip, ToggleAndChoiceBindingsSendGestures)
     ChipBench b;
 
     auto& safety = f.param (nib::id::safety);
-    b.chip.attachToggle (safety, "SAFETY", col::good);
+    b.chip.attachToggle (safety, "SAFETY", palette::good);
     b.chip.onClick();
     EXPECT_LT (safety.getValue(), 0.5f);
     EXPECT_EQ (log.kinds (nib::id::safety), "b v e");
     EXPECT_FALSE (b.chip.currentOn());
 
     auto& routing = dynamic_cast<juce::AudioParameterChoice&> (f.param (nib::id::routing));
-    b.chip.attachChoice (routing, col::master);
+    b.chip.attachChoice (routing, palette::master);
     EXPECT_EQ (b.chip.currentText(), routing.choices[0]);
     b.chip.setSize (240, 24);
     b.chip.onClick();
@@ -267,7 +268,7 @@ TEST (Meter, BarSpansMinus48ToPlus3Dbfs)
     const auto img = uitest::snapshot (m);
     const float bh = 76.0f - 13.0f - 4.0f, yb = 15.0f + bh;
     const int top = (int) std::ceil (yb - 48.0f / 51.0f * bh);
-    EXPECT_NE (img.getPixelAt (7, top + 2), col::panelDeep) << "level bar up to 48/51";
-    EXPECT_EQ (img.getPixelAt (7, top - 3), col::panelDeep);
-    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (24, (int) (yb - 48.0f / 51.0f * bh) + 1), col::warn, 10)) << "a held peak of 1 is drawn in warn";
+    EXPECT_NE (img.getPixelAt (7, top + 2), palette::panelDeep) << "level bar up to 48/51";
+    EXPECT_EQ (img.getPixelAt (7, top - 3), palette::panelDeep);
+    EXPECT_TRUE (uitest::closeTo (img.getPixelAt (24, (int) (yb - 48.0f / 51.0f * bh) + 1), palette::warn, 10)) << "a held peak of 1 is drawn in warn";
 }
