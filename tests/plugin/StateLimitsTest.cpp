@@ -251,8 +251,10 @@ TEST_F (StateLimits, RealStatesStillReadBackWhole)
     EXPECT_EQ (p().presetManager.getCurrentName(), name);
     EXPECT_TRUE (again == saved);
 
-    restore (blockOf ("<FrayloomPro presetName=\"" + juce::String::repeatedString ("b", 300) + "\"/>"));
+    restore (blockOf ("<FrayloomPro presetName=\"" + juce::String::repeatedString ("b", 300) + "\" presetCategory=\""
+                      + juce::String::repeatedString ("c", 300) + "\"/>"));
     EXPECT_EQ (p().presetManager.getCurrentName(), juce::String::repeatedString ("b", nib::kMaxPresetNameLength));
+    EXPECT_EQ (p().presetManager.getCurrentCategory(), juce::String::repeatedString ("c", nib::kMaxPresetNameLength));
 }
 
 // Preset files pass through the same limits.
