@@ -107,6 +107,17 @@ class StateLimits : public ::testing::Test, public ProcessorFixture
 protected:
     void restore (const juce::MemoryBlock& b) { p().setStateInformation (b.getData(), (int) b.getSize()); }
 
+    // Loads the listed preset of that name; false when it does not load or is not listed.
+    bool loadPreset (const juce::String& name)
+    {
+        auto& pm = p().presetManager;
+        for (int i = 0; i < (int) pm.presets.size(); ++i)
+            if (pm.presets[(size_t) i].name == name)
+                return pm.load (i);
+        ADD_FAILURE() << name << " not listed";
+        return false;
+    }
+
     void expectUnchanged()
     {
         EXPECT_FLOAT_EQ (real (nib::id::mix), 0.4f);
@@ -195,7 +206,7 @@ TEST_F (StateLimits, StatesAtTheLimitsRestore)
     }
 }
 
-// The largest state we can write, far below the limits, reads back to the very same bytes.
+// The largest state and preset file we can write, well below the limits, read back whole.
 TEST_F (StateLimits, TheFullestStateReadsBackWhole)
 {
     const auto bank = fullestBank();
@@ -214,6 +225,12 @@ TEST_F (StateLimits, TheFullestStateReadsBackWhole)
     EXPECT_EQ (p().presetManager.getCurrentName(), longest);
     EXPECT_EQ (p().presetManager.getCurrentCategory(), longest);
     EXPECT_TRUE (again == saved);
+
+    // As a preset file: many indented lines.
+    ASSERT_TRUE (p().presetManager.saveUserPreset ("Fullest"));
+    p().store.replaceBank (nib::Bank(), false);
+    EXPECT_TRUE (loadPreset ("Fullest"));
+    EXPECT_TRUE (p().store.bank == *bank);
 }
 
 TEST_F (StateLimits, CraftedPresetFileDoesNotLoad)
@@ -221,14 +238,8 @@ TEST_F (StateLimits, CraftedPresetFileDoesNotLoad)
     folder.presets.createDirectory();
     folder.presets.getChildFile ("Crafted.fypreset")
         .replaceWithText ("<FrayloomPreset><V id=\"" + sevenMegabytesOfReferences() + "\" v=\"1\"/></FrayloomPreset>");
-    auto& pm = p().presetManager;
-    pm.rescan();
-    int index = -1;
-    for (int i = 0; i < (int) pm.presets.size(); ++i)
-        if (pm.presets[(size_t) i].name == "Crafted")
-            index = i;
-    ASSERT_GE (index, 0);
-    EXPECT_FALSE (pm.load (index));
+    p().presetManager.rescan();
+    EXPECT_FALSE (loadPreset ("Crafted"));
     expectUnchanged();
 }
 
@@ -269,20 +280,10 @@ TEST_F (StateLimits, PresetFilesShareTheLimits)
     folder.presets.getChildFile ("Spinning.fypreset").replaceWithText ("<FrayloomPreset>x<?p?>y</FrayloomPreset>");
     folder.presets.getChildFile ("At.fypreset").replaceWithText (text (nib::kMaxXmlElements));
 
-    auto& pm = p().presetManager;
-    pm.rescan();
-    const auto load = [&pm] (const char* name)
-    {
-        for (int i = 0; i < (int) pm.presets.size(); ++i)
-            if (pm.presets[(size_t) i].name == name)
-                return pm.load (i);
-        ADD_FAILURE() << name << " not listed";
-        return false;
-    };
-
-    EXPECT_FALSE (load ("Beyond"));
-    EXPECT_FALSE (load ("Spinning"));
+    p().presetManager.rescan();
+    EXPECT_FALSE (loadPreset ("Beyond"));
+    EXPECT_FALSE (loadPreset ("Spinning"));
     expectUnchanged();
-    EXPECT_TRUE (load ("At"));
+    EXPECT_TRUE (loadPreset ("At"));
     EXPECT_FLOAT_EQ (real (nib::id::mix), 0.7f);
 }
