@@ -428,7 +428,10 @@ void readCell (const juce::XmlElement& e, Cell& c, int track)
         if (info.param[k].fmt != Fmt::None)
             c.value[k] = info.param[k].def;
 
-    if (type == kTie)
+    // A tie continues the cell before it. An empty step holds nothing: the writer leaves it out, so
+    // whatever else were read into it would make its pattern differ from the default until the next
+    // save dropped it.
+    if (type == kTie || type == 0)
         return;
 
     if (const auto p = attr (e, "p"))

@@ -5,6 +5,7 @@
 #include "plugin/SafeXml.h"
 
 #include <cmath>
+#include <vector>
 
 namespace nib
 {
@@ -101,30 +102,42 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! isNamed (*xml, "FrayloomPro"))
         return;
 
-    // Parameters: each from its default, replaced by the last "V" of its id with a finite value.
-    for (auto* p : getParameters())
+    // Parameters: each from its default, replaced by the last "V" of its id with a finite value. One
+    // pass over the children, so a state of many "V" costs one lookup each.
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr)
-            continue;
-
-        const auto paramId = ranged->getParameterID();
-        float target = ranged->getDefaultValue();
+        std::vector<juce::RangedAudioParameter*> ranged;
+        std::vector<float> targets;
+        juce::HashMap<juce::String, size_t> indexOf;
+        for (auto* p : getParameters())
+        {
+            if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (p))
+            {
+                indexOf.set (r->getParameterID(), ranged.size());
+                ranged.push_back (r);
+                targets.push_back (r->getDefaultValue());
+            }
+        }
 
         for (auto* v : xml->getChildIterator())
         {
-            if (! isNamed (*v, "V") || v->getStringAttribute ("id") != paramId)
+            if (! isNamed (*v, "V"))
+                continue;
+
+            const auto& id = v->getStringAttribute ("id");
+            if (! indexOf.contains (id))
                 continue;
 
             const double real = v->getDoubleAttribute ("v", 0.0);
             if (std::isfinite (real))
             {
-                const auto& range = ranged->getNormalisableRange();
-                target = ranged->convertTo0to1 ((float) juce::jlimit ((double) range.start, (double) range.end, real));
+                const auto i = indexOf[id];
+                const auto& range = ranged[i]->getNormalisableRange();
+                targets[i] = ranged[i]->convertTo0to1 ((float) juce::jlimit ((double) range.start, (double) range.end, real));
             }
         }
 
-        ranged->setValueNotifyingHost (target);
+        for (size_t i = 0; i < ranged.size(); ++i)
+            ranged[i]->setValueNotifyingHost (targets[i]);
     }
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();

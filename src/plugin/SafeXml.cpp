@@ -1,6 +1,9 @@
 #include "plugin/SafeXml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace nib
 {
@@ -12,6 +15,18 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept
 
     while (i < numBytes)
     {
+        // Plain ASCII, eight bytes at a time.
+        if (numBytes - i >= 8)
+        {
+            uint64_t word;
+            std::memcpy (&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
+
         const unsigned c = p[i];
 
         if (c < 0x80) { ++i; continue; }
@@ -55,76 +70,202 @@ namespace
         return true;
     }
 
-    // Index just past the first occurrence of terminator at or after p, or end.
-    const char* skipPast (const char* p, const char* end, const char* terminator) noexcept
+    bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // Anything that can stand in a name, as far as counting names goes.
+    bool isNameChar (char c) noexcept
     {
-        const auto len = std::strlen (terminator);
-        for (; p + len <= end; ++p)
-            if (std::memcmp (p, terminator, len) == 0)
-                return p + len;
-        return end;
+        return ! isSpace (c) && c != '=' && c != '/' && c != '>' && c != '<' && c != '"' && c != '\'';
     }
+
+    // Just past the first occurrence of terminator at or after p, or end.
+    const char* skipPast (const char* p, const char* end, std::string_view terminator) noexcept
+    {
+        const auto at = std::string_view (p, (size_t) (end - p)).find (terminator);
+        return at == std::string_view::npos ? end : p + at + terminator.size();
+    }
+
+    const char* find (const char* p, const char* end, char c) noexcept
+    {
+        const auto* at = static_cast<const char*> (std::memchr (p, c, (size_t) (end - p)));
+        return at != nullptr ? at : end;
+    }
+
+    // What a text costs JUCE's parser, counted against the limits as the scan goes.
+    class Budget
+    {
+    public:
+        bool references (const char* from, const char* to)
+        {
+            referenceCount += std::count (from, to, '&');
+            return referenceCount <= kMaxXmlReferences;
+        }
+
+        bool markup (size_t n) { markupBytes += n; return markupBytes <= kMaxXmlMarkupBytes; }
+
+        bool value (size_t n)
+        {
+            valueBytes += n;
+            return n <= kMaxXmlValueBytes && valueBytes <= kMaxXmlValuesBytes;
+        }
+        bool element() { return ++elements <= kMaxXmlElements; }
+        bool attribute() { return ++attributes <= kMaxXmlAttributes; }
+
+        // Text becomes an element of its own.
+        bool text (size_t n) { textBytes += n; return textBytes <= kMaxXmlTextBytes && element(); }
+
+        bool name (const char* from, const char* to)
+        {
+            if (from == to)
+                return true;
+            if ((size_t) (to - from) > kMaxXmlNameBytes)
+                return false;
+            names.emplace (from, (size_t) (to - from));
+            return names.size() <= (size_t) kMaxXmlNames;
+        }
+
+    private:
+        std::ptrdiff_t referenceCount = 0;
+        size_t markupBytes = 0, valueBytes = 0, textBytes = 0;
+        int elements = 0, attributes = 0;
+        std::unordered_set<std::string_view> names;
+    };
 }
 
-bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth) noexcept
+bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth)
 {
     const char* p = data;
-    const char* end = data + numBytes;
+    const char* end = find (data, data + numBytes, 0);
     int depth = 0;
-    int references = 0;
+    Budget budget;
 
-    while (p < end && *p != 0)
+    // A run of text between tags, comments included: JUCE copies all of it one character at a time
+    // when any character in it is not white space, and skips it otherwise.
+    const char* runStart = nullptr;
+    bool runHasText = false;
+    const auto endRun = [&] (const char* at)
+    {
+        const auto n = runStart != nullptr ? (size_t) (at - runStart) : 0;
+        const bool ok = runHasText ? budget.text (n) : budget.markup (n);
+        runStart = nullptr;
+        runHasText = false;
+        return ok;
+    };
+
+    while (p < end)
     {
         if (*p != '<')
         {
-            if (*p == '&' && ++references > kMaxXmlReferences)
+            const char* next = find (p, end, '<');
+            if (runStart == nullptr)
+                runStart = p;
+            // A run counts as text or as markup, and no more of either may pass.
+            if ((size_t) (next - runStart) > std::max (kMaxXmlTextBytes, kMaxXmlMarkupBytes)
+                || ! budget.references (p, next))
                 return false;
-            ++p;
+            runHasText = runHasText || std::any_of (p, next, [] (char c) { return ! isSpace (c); });
+            p = next;
             continue;
         }
 
         const char* q = p + 1;
 
-        if (q < end && *q == '!')
+        if (startsWithNoCase (q, end, "!--"))
         {
-            if (startsWithNoCase (q, end, "!--"))          { p = skipPast (q + 3, end, "-->"); continue; }
-            if (startsWithNoCase (q, end, "![CDATA["))     { p = skipPast (q + 8, end, "]]>"); continue; }
-            // <!DOCTYPE, <!ENTITY and every other declaration can define entities: refused.
-            return false;
-        }
-
-        if (q < end && *q == '?') { p = skipPast (q + 1, end, "?>"); continue; }
-
-        if (q < end && *q == '/')
-        {
-            if (--depth < 0)
-                return false;
-            p = skipPast (q, end, ">");
+            if (runStart == nullptr)
+                runStart = p;
+            p = skipPast (q + 3, end, "-->");
             continue;
         }
 
-        // An opening tag: find its end outside quoted attribute values.
-        char quote = 0;
-        const char* valueStart = nullptr;
-        const char* r = q;
-        for (; r < end && *r != 0; ++r)
+        if (! endRun (p))
+            return false;
+
+        if (startsWithNoCase (q, end, "![CDATA["))
         {
-            if (*r == '&' && ++references > kMaxXmlReferences)
+            const char* after = skipPast (q + 8, end, "]]>");
+            if (! budget.text ((size_t) (after - p)))
                 return false;
-            if (quote != 0)
+            p = after;
+            continue;
+        }
+
+        // <!DOCTYPE, <!ENTITY and every other declaration can define entities: refused.
+        if (q < end && *q == '!')
+            return false;
+
+        if (q < end && *q == '?')
+        {
+            // Inside an element, text after one sends JUCE's parser round in circles for good.
+            const char* after = skipPast (q + 1, end, "?>");
+            if (depth > 0 || ! budget.markup ((size_t) (after - p)))
+                return false;
+            p = after;
+            continue;
+        }
+
+        if (q < end && *q == '/')
+        {
+            const char* after = skipPast (q, end, ">");
+            if (--depth < 0 || ! budget.markup ((size_t) (after - p)))
+                return false;
+            p = after;
+            continue;
+        }
+
+        // An opening tag: its name, then the attribute name before each "=" outside quoted values, up
+        // to its end. A name here may run past where JUCE's ends, which only ever counts more names.
+        if (! budget.element())
+            return false;
+
+        const char* r = q;
+        while (r < end && isNameChar (*r))
+            ++r;
+        if (! budget.name (q, r))
+            return false;
+
+        const char* tokenStart = r;
+        const char* tokenEnd = r;
+        size_t markupBytes = (size_t) (r - p);
+
+        for (; r < end && *r != '>'; ++r)
+        {
+            if (*r == '"' || *r == '\'')
             {
-                if (*r == quote)
-                    quote = 0;
-                else if ((size_t) (r - valueStart) >= kMaxXmlValueBytes)
+                const char* close = find (r + 1, end, *r);
+                if (! budget.value ((size_t) (close - r - 1)) || ! budget.references (r + 1, close))
                     return false;
+                r = close;
+                tokenStart = tokenEnd = r;
                 continue;
             }
-            if (*r == '"' || *r == '\'') { quote = *r; valueStart = r + 1; continue; }
-            if (*r == '>') break;
+
+            ++markupBytes;
+
+            if (*r == '=')
+            {
+                if (! budget.attribute() || ! budget.name (tokenStart, tokenEnd))
+                    return false;
+                tokenStart = tokenEnd = r + 1;
+            }
+            else if (isSpace (*r))
+            {
+                // JUCE lets white space stand between a name and its "=".
+            }
+            else if (! isNameChar (*r))
+            {
+                tokenStart = tokenEnd = r + 1;
+            }
+            else
+            {
+                if (tokenEnd != r)
+                    tokenStart = r;
+                tokenEnd = r + 1;
+            }
         }
 
         // JUCE's parser quietly accepts a tag cut off by the end of the text: a truncated block.
-        if (r >= end || *r != '>')
+        if (r >= end || ! budget.markup (markupBytes + 1))
             return false;
 
         const bool selfClosing = r > q && *(r - 1) == '/';
@@ -134,7 +275,7 @@ bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth) noexc
         p = r + 1;
     }
 
-    return depth == 0;
+    return endRun (p) && depth == 0;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes)
@@ -145,7 +286,8 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBy
     if (auto* zero = static_cast<const char*> (std::memchr (data, 0, numBytes)))
         numBytes = (size_t) (zero - data);
 
-    if (numBytes == 0 || ! isValidUtf8 (data, numBytes) || ! hasSafeXmlStructure (data, numBytes))
+    // The structure first: it refuses a crafted text early, where the UTF-8 check reads every byte.
+    if (numBytes == 0 || ! hasSafeXmlStructure (data, numBytes) || ! isValidUtf8 (data, numBytes))
         return {};
 
     // A document the parser had to repair (a truncated block, an unclosed tag) is refused as a whole.

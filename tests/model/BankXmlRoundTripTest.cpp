@@ -189,5 +189,98 @@ TEST (BankXmlRoundTrip, DamagedInputReadsIntoAValidBank)
     }
 }
 
+//==============================================================================
+// What a read leaves in a bank is what the next save writes: reading, writing, reading and writing again
+// gives the same text, so a restored state saves back unchanged however odd the text it came from. (The
+// depths of a cell without modulation sources are never written, as a tie's fields are not.)
+
+juce::String textOf (const Bank& b)
+{
+    return PatternStore::toXml (b)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+std::unique_ptr<Bank> readText (const juce::String& text)
+{
+    auto b = std::make_unique<Bank>();
+    const auto e = juce::parseXML (text);
+    EXPECT_NE (e, nullptr);
+    if (e != nullptr)
+        PatternStore::fromXml (*e, *b);
+    return b;
+}
+
+// A bank with the depths of its unmodulated cells cleared.
+std::unique_ptr<Bank> withoutUnwrittenDepths (const Bank& b)
+{
+    auto e = std::make_unique<Bank> (b);
+    const auto clear = [] (Cell& c)
+    {
+        if (std::all_of (c.modSource.begin(), c.modSource.end(), [] (uint8_t s) { return s == 0; }))
+            c.modDepth.fill (0.0f);
+    };
+    for (auto& track : e->user)
+        std::for_each (track.begin(), track.end(), clear);
+    for (auto& p : e->slice)
+        for (auto& track : p.cell)
+            std::for_each (track.begin(), track.end(), clear);
+    return e;
+}
+
+void expectSavedBackUnchanged (const juce::XmlElement& crafted, const std::string& what)
+{
+    auto first = std::make_unique<Bank>();
+    PatternStore::fromXml (crafted, *first);
+    const auto saved = textOf (*first);
+    const auto again = readText (saved);
+    EXPECT_EQ (textOf (*again), saved) << what;
+    const auto a = withoutUnwrittenDepths (*again), b = withoutUnwrittenDepths (*first);
+    EXPECT_TRUE (*a == *b) << what << ": " << firstDifference (*a, *b);
+}
+
+TEST (BankXmlRoundTrip, EmptiedCellsLeaveNothingBehind)
+{
+    for (uint32_t seed = 1; seed <= 4; ++seed)
+    {
+        // Every cell and user step of a full bank typed out of range (read as empty), and the SLICE
+        // patterns' headers dropped: nothing of SLICE is left to save.
+        auto xml = PatternStore::toXml (*kit::randomBank (seed));
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->hasTagName ("U"))
+                child->setAttribute ("k", "-2147483648");
+            if (! child->hasTagName ("S"))
+                continue;
+            for (const auto* name : { "steps", "rate", "swing", "order" })
+                child->removeAttribute (name);
+            for (auto* c : child->getChildIterator())
+                c->setAttribute ("k", "-2147483648");
+        }
+
+        auto bank = std::make_unique<Bank>();
+        PatternStore::fromXml (*xml, *bank);
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_TRUE (bank->slice[i] == SlicePattern()) << "seed " << seed << ", SLICE pattern " << i;
+        for (auto& track : bank->user)
+            for (auto& c : track)
+                EXPECT_TRUE (c == Cell()) << "seed " << seed;
+
+        const auto saved = PatternStore::toXml (*bank);
+        EXPECT_EQ (saved->getChildByName ("S"), nullptr) << "seed " << seed;
+        EXPECT_EQ (saved->getChildByName ("U"), nullptr) << "seed " << seed;
+        expectSavedBackUnchanged (*xml, "seed " + std::to_string (seed));
+    }
+}
+
+TEST (BankXmlRoundTrip, DamagedInputSavesBackUnchanged)
+{
+    for (uint32_t seed = 1; seed <= 120; ++seed)
+    {
+        Rng r (seed * 104729u);
+        auto xml = PatternStore::toXml (*kit::randomBank (seed));
+        damage (r, *xml, 0);
+        expectSavedBackUnchanged (*xml, "seed " + std::to_string (seed));
+    }
+}
+
 } // namespace
 } // namespace nib

@@ -333,10 +333,8 @@ TEST (BankXmlRead, ElementNamesInAnyCaseAttributeNamesExactly)
     EXPECT_EQ (b->paint[2].lane[4].mod[0].src, 3);
     EXPECT_EQ (b->slice[3].steps, 16) << "\"I\" is not \"i\"";
 
-    // "K" is not "k": the cell reads as empty (type 0), its values still come from "p".
-    Cell expected;
-    expected.value[0] = 0.25f;
-    EXPECT_TRUE (b->slice[4].cell[0][0] == expected);
+    // "K" is not "k": the cell reads as empty (type 0), and an empty step keeps nothing else.
+    EXPECT_TRUE (b->slice[4] == SlicePattern());
 }
 
 TEST (BankXmlRead, PatternIndexDecidesWhetherAnElementIsRead)
@@ -474,13 +472,9 @@ TEST (BankXmlRead, CellTypeModulationChanceAndCondition)
     tie.type = kTie;
     EXPECT_TRUE (cell ("k=\"300\" p=\"0.9 0.9 0.9 0.9 0.9 0.9\" chance=\"5\" mod=\"3:1\"") == tie);
 
-    Cell empty;
-    empty.value[0] = 0.25f;
-    empty.chance = 40;
-    empty.cond = 3;
-    empty.modSource[0] = 4;
-    empty.modDepth[0] = 0.5f;
-    EXPECT_TRUE (cell ("k=\"-1\" p=\"0.25\" chance=\"40\" cond=\"3\" mod=\"4:0.5\"") == empty);
+    // An empty step keeps none of what its element carries: the writer would not write it back.
+    for (const auto* k : { "k=\"-1\"", "k=\"-2147483648\"", "k=\"0\"", "k=\"x\"", "" })
+        EXPECT_TRUE (cell (std::string (k) + " p=\"0.25\" chance=\"40\" cond=\"3\" mod=\"4:0.5\"") == Cell()) << k;
 
     // SHAPE Gate read without "p" keeps the type's defaults.
     const auto gate = cell ("k=\"1\" chance=\"250\" cond=\"12\" mod=\"5 x:0.3 1:0.5 2:-7 3:0.5 4:0.5 7:1\"");

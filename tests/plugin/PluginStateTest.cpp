@@ -213,11 +213,12 @@ TEST_F (PluginStateTest, ParameterValuesFromVElements)
 {
     restore (R"(<FrayloomPro>
                   <V id="mix" v="0.2"/><v id="mix" v="0.6"/><V id="mix" v="nan"/>
+                  <V ID="mix" v="0.9"/><V id="MIX" v="0.9"/><V id="mix " v="0.9"/><W id="mix" v="0.9"/>
                   <V id="tempo" v="1000"/>
                   <V id="outGain"/>
                   <V id="noSuchParameter" v="3"/>
                 </FrayloomPro>)");
-    EXPECT_FLOAT_EQ (real (nib::id::mix), 0.6f);        // the last finite one wins
+    EXPECT_FLOAT_EQ (real (nib::id::mix), 0.6f);        // the last finite one of exactly its id wins
     EXPECT_FLOAT_EQ (real (nib::id::tempo), 240.0f);     // clamped into the range
     EXPECT_NEAR (real (nib::id::outGain), 0.0f, 1e-6f);  // missing "v" reads as 0
 }

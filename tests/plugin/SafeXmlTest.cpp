@@ -2,6 +2,7 @@
 
 #include "plugin/SafeXml.h"
 
+#include <functional>
 #include <string>
 
 namespace
@@ -66,4 +67,90 @@ TEST (SafeXml, StopsAtFirstZeroByte)
     auto xml = nib::parseXmlSafely (bytes.data(), bytes.size());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "r");
+}
+
+// Each limit holds exactly: a text at it passes, one step beyond it does not.
+TEST (SafeXml, CountsAreLimitedExactly)
+{
+    const auto repeat = [] (const std::string& piece, size_t n)
+    {
+        std::string s;
+        s.reserve (piece.size() * n);
+        for (size_t i = 0; i < n; ++i)
+            s += piece;
+        return s;
+    };
+    const auto numbered = [] (const std::string& prefix, const std::string& suffix, size_t n)
+    {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += prefix + std::to_string (i) + suffix;
+        return s;
+    };
+    const auto elements = [&] (size_t n) { return "<r>" + repeat ("<a/>", n - 1) + "</r>"; };
+    const auto attributes = [&] (size_t n) { return "<r" + repeat (" a=\"\"", n) + "/>"; };
+    // Names: the root's and the attributes' (white space may stand between a name and its "=").
+    const auto names = [&] (size_t n) { return "<r" + numbered (" a", " =\"\"", n - 1) + "/>"; };
+    const auto tags = [&] (size_t n) { return "<r>" + numbered ("<a", "/>", n - 1) + "</r>"; };
+    const auto around = [] (const char* before, size_t n, char c, const char* after)
+    {
+        return std::string (before).append (n, c).append (after);
+    };
+    const auto nameOf = [&] (size_t n) { return around ("<r ", n, 'n', "=\"\"/>"); };
+    const auto tagOf = [&] (size_t n) { return around ("<", n, 'n', "/>"); };
+    const auto value = [&] (size_t n) { return around ("<r a=\"", n, 'x', "\"/>"); };
+    const auto values = [&] (size_t n)
+    {
+        const auto whole = n / nib::kMaxXmlValueBytes;
+        return "<r" + repeat (around (" a=\"", nib::kMaxXmlValueBytes, 'x', "\""), whole)
+               + around (" b=\"", n - whole * nib::kMaxXmlValueBytes, 'x', "\"/>");
+    };
+    const auto references = [&] (size_t n) { return "<r a=\"" + repeat ("&amp;", n / 2) + "\">" + repeat ("&lt;", n - n / 2) + "</r>"; };
+    // Text between tags, comments inside it included, counts as text and as an element.
+    const auto text = [&] (size_t n) { return around ("<r>", n - 7, 'x', "<!----></r>"); };
+    const auto textElements = [&] (size_t n) { return "<r>" + repeat ("x<a/>", (n - 1) / 2) + repeat ("x", (n - 1) % 2) + "</r>"; };
+    const auto cdata = [&] (size_t n) { return around ("<r><![CDATA[", n - 12, 'x', "]]></r>"); };
+    // Tags, white space and comments: "<r>" and "</r>" are 7 bytes.
+    const auto markup = [&] (size_t n) { return around ("<r>", n - 18, ' ', "<!-- c -->\n</r>"); };
+
+    struct Case { const char* what; std::function<std::string (size_t)> make; size_t limit; };
+    const Case cases[] = {
+        { "elements", elements, (size_t) nib::kMaxXmlElements },
+        { "attributes", attributes, (size_t) nib::kMaxXmlAttributes },
+        { "attribute names", names, (size_t) nib::kMaxXmlNames },
+        { "element names", tags, (size_t) nib::kMaxXmlNames },
+        { "attribute name bytes", nameOf, nib::kMaxXmlNameBytes },
+        { "element name bytes", tagOf, nib::kMaxXmlNameBytes },
+        { "value bytes", value, nib::kMaxXmlValueBytes },
+        { "all value bytes", values, nib::kMaxXmlValuesBytes },
+        { "references", references, (size_t) nib::kMaxXmlReferences },
+        { "text bytes", text, nib::kMaxXmlTextBytes },
+        { "text elements", textElements, (size_t) nib::kMaxXmlElements },
+        { "CDATA bytes", cdata, nib::kMaxXmlTextBytes },
+        { "markup bytes", markup, nib::kMaxXmlMarkupBytes },
+    };
+    for (auto& c : cases)
+    {
+        const auto at = c.make (c.limit), beyond = c.make (c.limit + 1);
+        EXPECT_TRUE (nib::hasSafeXmlStructure (at.data(), at.size())) << c.what;
+        EXPECT_FALSE (nib::hasSafeXmlStructure (beyond.data(), beyond.size())) << c.what;
+    }
+
+    // What JUCE parses from a text at the limits is what the counts say.
+    const auto atElements = parse (elements ((size_t) nib::kMaxXmlElements));
+    ASSERT_NE (atElements, nullptr);
+    EXPECT_EQ (atElements->getNumChildElements(), nib::kMaxXmlElements - 1);
+    const auto atNames = parse (names ((size_t) nib::kMaxXmlNames));
+    ASSERT_NE (atNames, nullptr);
+    EXPECT_EQ (atNames->getNumAttributes(), nib::kMaxXmlNames - 1);
+}
+
+// JUCE's parser never returns from text that follows a processing instruction inside an element.
+TEST (SafeXml, ProcessingInstructionsOnlyOutsideTheRoot)
+{
+    EXPECT_EQ (parse ("<r>x<?p?>y</r>"), nullptr);
+    EXPECT_EQ (parse ("<r><a/><?p?></r>"), nullptr);
+    const auto declared = parse ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?other?><r/><?after?>");
+    ASSERT_NE (declared, nullptr);
+    EXPECT_EQ (declared->getTagName(), "r");
 }
