@@ -42,6 +42,8 @@ constexpr double kFirstPairK = 1.8478;
 void MultiFilter::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    vowelAttack = 1.0 - std::exp (-1.0 / (0.0002 * sampleRate));
+    vowelRelease = std::exp (-1.0 / (0.1 * sampleRate));
     for (auto& ch : channel)
         ch.comb.prepare (1.0 / 18.0, sampleRate);
     clear();
@@ -62,6 +64,7 @@ void MultiFilter::clear() noexcept
         ch.stepsLeft = 0;
         ch.snap = true;
     }
+    vowelPeak = 0.0;
 }
 
 void MultiFilter::aim (Channel& ch, double target) noexcept
@@ -161,6 +164,23 @@ void MultiFilter::process (float* left, float* right, int numSamples) noexcept
             case kComb:  runComb (ch, io[c], numSamples); break;
             case kVowel: runVowel (ch, io[c], numSamples); break;
             default:     runLadder (ch, io[c], numSamples); break;
+        }
+    }
+    if (mode == kVowel)
+        limitVowel (left, right, numSamples);
+}
+
+void MultiFilter::limitVowel (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double peak = std::max (std::abs (left[i]), std::abs (right[i]));
+        vowelPeak = peak > vowelPeak ? vowelPeak + (peak - vowelPeak) * vowelAttack : flush (vowelPeak * vowelRelease);
+        if (vowelPeak > kVowelCeiling)
+        {
+            const double gain = kVowelCeiling / vowelPeak;
+            left[i] = static_cast<float> (left[i] * gain);
+            right[i] = static_cast<float> (right[i] * gain);
         }
     }
 }

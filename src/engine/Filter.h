@@ -48,6 +48,14 @@ struct MultiFilter
     double driveTrim = 1.0;
     int32_t mode = 0;
 
+    // Vowel mode: the bands' resonance and level lift a loud formant far above full scale, and the stages
+    // after the filter clip it into a crackle. The output's peak envelope, shared by both channels, turns
+    // the level down smoothly while it stands above the ceiling; below it nothing changes.
+    static constexpr double kVowelCeiling = 0.7079457843841379;  // -3 dBFS
+    double vowelPeak = 0.0;      // peak envelope of the vowel output
+    double vowelAttack = 1.0;    // share of a rise taken per sample (0.2 ms)
+    double vowelRelease = 0.0;   // weight of the old envelope while it falls (100 ms)
+
     // Allocates the comb lines; call while audio is stopped.
     void prepare (double newSampleRate);
     // Clears every state of both channels (keeping the comb size) and arms the snap.
@@ -61,6 +69,8 @@ struct MultiFilter
     void runComb (Channel& ch, float* x, int numSamples) noexcept;
     void runVowel (Channel& ch, float* x, int numSamples) noexcept;
     void runLadder (Channel& ch, float* x, int numSamples) noexcept;
+    // Turns both channels of the vowel output down where their peak envelope exceeds the ceiling.
+    void limitVowel (float* left, float* right, int numSamples) noexcept;
 
     // Designs the three formant sections of a channel from its glide position into its vowel target;
     // `jump` applies it at once, otherwise it is reached over the next 16 samples.

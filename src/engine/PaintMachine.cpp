@@ -649,8 +649,14 @@ void PaintMachine::wakeUnit (int i) noexcept
             break;
         case laneSwirl:
             if (closed)
+            {
                 swirl.reset();
-            swirl.lfoPhase = 0.0;
+                swirl.lfoPhase = 0.0;
+            }
+            else
+            {
+                swirl.restartLfo();  // heard: the restart glides instead of jumping
+            }
             break;
         case laneRing:
             if (closed)

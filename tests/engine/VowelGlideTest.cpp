@@ -1,5 +1,6 @@
-// The Vowel mode's changes heard on smooth material: a new vowel, formant shift or resonance glides in
-// without a click, while a held vowel is exactly its three designed formant bands.
+// The Vowel mode heard on smooth material: a new vowel, formant shift or resonance glides in without a
+// click, while a held vowel is exactly its three designed formant bands; and loud material, which the
+// bands' resonance and level would lift far above full scale, comes out below it without a crackle.
 
 #include "engine/Filter.h"
 #include "factory/FactoryBank.h"
@@ -80,7 +81,68 @@ kit::Stereo vowelRender (const VowelSettings& a, const VowelSettings& b, int at)
     return io;
 }
 
+// A held vowel worked out by hand from the formant table: the three bands between rows trunc(p) and
+// the next, geometric in frequency, with their Q and the level in dB interpolated linearly.
+kit::Buffer designedVowel (const kit::Buffer& input, double position, double r, double shift)
+{
+    const double rows[5][3] = { { 730, 1090, 2440 }, { 530, 1840, 2480 }, { 270, 2290, 3010 }, { 570, 840, 2410 },
+                                { 300, 870, 2240 } };
+    const double gainDb[5] = { 11, 9, 1, 10, 1 };
+    const int i = std::min ((int) position, 3);
+    const double t = position - i;
+    const double q1 = 3.0 + 15.0 * r;
+    const double q[3] = { q1, 1.4 * q1, 1.8 * q1 };
+    const double weight[3] = { 1.0, 0.63, 0.32 };
+    const double level = 1.6 * std::pow (10.0, (gainDb[i] + (gainDb[i + 1] - gainDb[i]) * t + 5.0 * r) / 20.0);
+    Svf band[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        const double f = rows[i][j] * std::pow (rows[i + 1][j] / rows[i][j], t) * std::exp2 (shift);
+        band[j].setCoefficients (std::tan (3.141592653589793 * f / kFs), 1.0 / q[j]);
+    }
+    kit::Buffer out (input.size());
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        double y = 0.0;
+        for (int j = 0; j < 3; ++j)
+            y += weight[j] * band[j].k * band[j].tick (input[n]).band;
+        out[n] = (float) (level * y);
+    }
+    return out;
+}
+
+// Loud sung "ah": the harmonics of 146 Hz weighted by resonances at the three formants of A (as a voice
+// shapes them), in syllables of 180 ms with 20 ms smooth edges, 70 ms apart, peaking at -0.2 dBFS;
+// `gain` scales it down. Its energy sits where the vowel bands lift it most.
+kit::Stereo sungVowel (int n, float gain = 1.0f)
+{
+    const double formants[3] = { 730.0, 1090.0, 2440.0 };
+    kit::Buffer voice ((size_t) n, 0.0f);
+    for (int h = 1; h * 146.0 < 0.45 * kFs; ++h)
+    {
+        const double f = h * 146.0;
+        double a = 0.0;
+        for (const double formant : formants)
+            a += 1.0 / (1.0 + std::pow ((f - formant) / 90.0, 2.0));
+        const auto partial = kit::sine (f, kFs, n, (float) ((a + 0.02) / h));
+        for (size_t i = 0; i < voice.size(); ++i)
+            voice[i] += partial[i];
+    }
+    const int syllable = (int) (0.25 * kFs), on = (int) (0.18 * kFs), edge = (int) (0.02 * kFs);
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = i % syllable;
+        const double e = k >= on ? 0.0 : std::min ({ 1.0, k / (double) edge, (on - k) / (double) edge });
+        voice[(size_t) i] = (float) (voice[(size_t) i] * e * e * (3.0 - 2.0 * e));
+    }
+    const double top = kit::peak (voice);
+    for (auto& x : voice)
+        x = (float) (x * 0.977 * gain / top);
+    return kit::dual (voice);
+}
+
 } // namespace
+
 
 TEST (VowelGlide, ChangesOnASustainedChordAddNoClick)
 {
@@ -114,28 +176,10 @@ TEST (VowelGlide, ChangesOnASustainedChordAddNoClick)
 
 TEST (VowelGlide, HeldVowelIsTheThreeDesignedBands)
 {
-    // The bands worked out by hand from the formant table: position 2.5 lies halfway between rows 2
-    // and 3, so each formant is the geometric mean of the two, shifted by 0.3 octave.
+    // Position 2.5 lies halfway between rows 2 and 3, so each formant is the geometric mean of the two,
+    // shifted by 0.3 octave.
     const double position = 2.5, r = 0.6, shift = 0.3;
-    const double row2[3] = { 270.0, 2290.0, 3010.0 }, row3[3] = { 570.0, 840.0, 2410.0 };
-    const double q1 = 3.0 + 15.0 * r;
-    const double q[3] = { q1, 1.4 * q1, 1.8 * q1 };
-    const double weight[3] = { 1.0, 0.63, 0.32 };
-    const double level = 1.6 * std::pow (10.0, ((1.0 + 10.0) / 2.0 + 5.0 * r) / 20.0);
-    Svf band[3];
-    for (int j = 0; j < 3; ++j)
-        band[j].setCoefficients (std::tan (3.141592653589793 * std::sqrt (row2[j] * row3[j]) * std::exp2 (shift) / kFs), 1.0 / q[j]);
-
-    const auto& input = chord();
-    const int n = input.size();
-    kit::Buffer expected ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        double y = 0.0;
-        for (int j = 0; j < 3; ++j)
-            y += weight[j] * band[j].k * band[j].tick (input.left[(size_t) i]).band;
-        expected[(size_t) i] = (float) (level * y);
-    }
+    const auto expected = designedVowel (chord().left, position, r, shift);
 
     // Past the 3 ms fade in from the dry signal.
     const VowelSettings held { position, r, shift };
@@ -179,5 +223,64 @@ TEST (VowelGlide, VowelPresetsNeitherClickNorRingOnAChord)
             const double around = std::max (high.loudestDb (at - 5000, at - 64), high.loudestDb (at + 1024, at + 5000));
             EXPECT_LE (high.loudestDb (at - 64, at + 1024), around + 3.0) << c.preset << " at sample " << at;
         }
+    }
+}
+
+TEST (VowelGlide, LoudVoiceStaysBelowFullScaleAndQuietVoiceIsUntouched)
+{
+    // Every vowel at moderate and full resonance. The sung "ah" at full scale would come out up to four
+    // times louder on the vowels it matches; it stays below full scale, and its high band, which the
+    // bands take away, does not come back above the dry voice's. At -24 dB it is the designed vowel.
+    const int n = 48000;
+    const auto loud = sungVowel (n), quiet = sungVowel (n, 0.063f);
+    const double dryHigh = HighBand (loud.left).loudestDb (144, n);
+    int lifted = 0;
+    for (const double position : { 0.0, 1.0, 2.0, 3.0, 4.0 })
+        for (const double r : { 0.55, 1.0 })
+        {
+            FilterStage stage;
+            stage.prepare (kFs);
+            kit::Stereo io[2] = { loud, quiet };
+            for (auto& x : io)
+            {
+                stage.reset();
+                stage.setMode (MultiFilter::kVowel);
+                for (int pos = 0; pos < n; pos += 16)
+                {
+                    stage.set (position, position, r, 0.0);
+                    stage.process (x.left.data() + pos, x.right.data() + pos, 16);
+                }
+            }
+            lifted += kit::peak (std::span<const float> (designedVowel (loud.left, position, r, 0.0)).subspan (144)) > 1.5 ? 1 : 0;
+            EXPECT_LT (kit::peak (io[0].left), 0.999) << "vowel " << position << ", resonance " << r;
+            EXPECT_LT (kit::peak (io[0].right), 0.999) << "vowel " << position << ", resonance " << r;
+            EXPECT_LT (HighBand (io[0].left).loudestDb (144, n), dryHigh - 6.0) << "vowel " << position << ", resonance " << r;
+
+            const auto held = designedVowel (quiet.left, position, r, 0.0);
+            EXPECT_TRUE (kit::samplesEqual (std::span<const float> (held).subspan (144),
+                                            std::span<const float> (io[1].left).subspan (144), 1e-6f))
+                << "vowel " << position << ", resonance " << r;
+        }
+    EXPECT_GE (lifted, 4);  // A and O at both resonances would pass full scale without the ceiling
+}
+
+TEST (VowelGlide, VowelChoirOnALoudVoiceNeverReachesFullScale)
+{
+    // The preset's vowel cells, chorus and reverb on the loud voice, safety limiter on: nothing reaches
+    // full scale, where the limiter would flatten it into a crackle, and the high band stays below the
+    // dry voice's.
+    const nib::Bank* bank = nullptr;
+    for (const auto& p : getFactoryPresets())
+        if (p.name == "Vowel Choir")
+            bank = &p.bank;
+    ASSERT_NE (bank, nullptr);
+    const auto input = sungVowel (4 * 48000);
+    kit::EngineHarness h (kFs, 512, *bank);
+    const auto out = h.run (input, kit::EngineHarness::blocks (input.size(), 512)).out;
+    const double dryHigh = HighBand (input.left).loudestDb (0, input.size());
+    for (const auto* side : { &out.left, &out.right })
+    {
+        EXPECT_EQ (std::count_if (side->begin(), side->end(), [] (float x) { return std::abs (x) >= 0.999f; }), 0);
+        EXPECT_LT (HighBand (*side).loudestDb (0, side->size()), dryHigh - 6.0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kit
 {
@@ -173,9 +174,14 @@ std::vector<Spike> above (const std::vector<Spike>& profile, double limit)
 
 Spike worst (const std::vector<Spike>& profile)
 {
+    return worst (profile, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+Spike worst (const std::vector<Spike>& profile, int from, int to)
+{
     Spike top;
     for (const auto& s : profile)
-        if (s.measure > top.measure)
+        if (s.at >= from && s.at < to && s.measure > top.measure)
             top = s;
     return top;
 }

@@ -34,7 +34,9 @@ std::vector<Spike> burstProfile (std::span<const float> x, double sampleRate);
 
 // The readings above `limit`, neighbouring windows joined into one event at the highest of them.
 std::vector<Spike> above (const std::vector<Spike>& profile, double limit);
-// The highest reading (0 for an empty profile).
+// The highest reading (0 for an empty profile); with a range, of the readings placed at samples from
+// `from` up to, not including, `to`.
 Spike worst (const std::vector<Spike>& profile);
+Spike worst (const std::vector<Spike>& profile, int from, int to);
 
 } // namespace kit

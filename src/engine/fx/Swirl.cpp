@@ -29,6 +29,10 @@ void Swirl::prepare (double fs)
     right.line.prepare (0.06, fs);
     depth.setTime (0.02, fs);
     feedback.setTime (0.02, fs);
+    restartFade.setTime (0.02, fs);
+    restartFadeOut.setTime (0.02, fs);
+    restartFade.jumpTo (0.0);
+    restartFadeOut.jumpTo (0.0);
     for (Channel* c : { &left, &right })
     {
         std::fill (std::begin (c->ap), std::end (c->ap), 0.0);
@@ -45,7 +49,20 @@ void Swirl::reset() noexcept
         std::fill (std::begin (c->ap), std::end (c->ap), 0.0);
         c->apOut = 0.0;
     }
+    restartFade.jumpTo (0.0);
+    restartFadeOut.jumpTo (0.0);
     snap = true;
+}
+
+void Swirl::restartLfo() noexcept
+{
+    // A restart in the middle of a fade carries on from whichever course is heard more.
+    if (restartFadeOut.value < 0.5)
+        restartPhase = lfoPhase;
+    lfoPhase = 0.0;
+    restartFade.jumpTo (1.0);
+    restartFade.target = 0.0;
+    restartFadeOut.jumpTo (1.0);
 }
 
 void Swirl::setModulation (double depthTarget, double feedbackTarget) noexcept
@@ -70,6 +87,15 @@ void Swirl::process (float* l, float* r, int numSamples) noexcept
         case 1: run<1> (l, r, numSamples); break;
         default: run<2> (l, r, numSamples); break;
     }
+}
+
+void Swirl::fadeFromRestart (double* sines) noexcept
+{
+    const double f = stepRestart();
+    alignas (16) double before[2];
+    fastSin (Double2 (restartPhase, wrapPhase (restartPhase + spread))).store (before);
+    for (int side = 0; side < 2; ++side)
+        sines[side] += (before[side] - sines[side]) * f;
 }
 
 template <int Mode>
@@ -102,6 +128,8 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
         {
             alignas (16) double a[2], v[2], x[2], sines[2];
             fastSin (Double2 (p[0], p[1])).store (sines);
+            if (restartFadeOut.value != 0.0) [[unlikely]]
+                fadeFromRestart (sines);
             for (int side = 0; side < 2; ++side)
             {
                 const double fc = std::min (0.4 * fs, 900.0 * std::exp2 (2.4 * D * sines[side]));
@@ -131,9 +159,17 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
             const double base = 0.011 * fs;
             const double swing = 0.0045 * D * fs;
             const Double2 phase (p[0], p[1]);
-            const Double2 d[3] = { Double2 (base) + fastSin (phase) * swing,
-                                   Double2 (1.35 * base) + fastSin (phase + Double2 (0.33)) * swing,
-                                   Double2 (1.8 * base) + fastSin (phase + Double2 (0.67)) * swing };
+            Double2 lfo[3] = { fastSin (phase), fastSin (phase + Double2 (0.33)), fastSin (phase + Double2 (0.67)) };
+            if (restartFadeOut.value != 0.0) [[unlikely]]
+            {
+                const double f = stepRestart();
+                const Double2 was (restartPhase, wrapPhase (restartPhase + spread));
+                const Double2 before[3] = { fastSin (was), fastSin (was + Double2 (0.33)), fastSin (was + Double2 (0.67)) };
+                for (int k = 0; k < 3; ++k)
+                    lfo[k] = lfo[k] + (before[k] - lfo[k]) * f;
+            }
+            const Double2 d[3] = { Double2 (base) + lfo[0] * swing, Double2 (1.35 * base) + lfo[1] * swing,
+                                   Double2 (1.8 * base) + lfo[2] * swing };
             Double2 v[3];
             for (int k = 0; k < 3; ++k)
             {
@@ -167,6 +203,8 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
         {
             alignas (16) double sines[2];
             fastSin (Double2 (p[0], p[1])).store (sines);
+            if (restartFadeOut.value != 0.0) [[unlikely]]
+                fadeFromRestart (sines);
             for (int side = 0; side < 2; ++side)
             {
                 Channel& ch = *channels[side];

@@ -35,9 +35,30 @@ struct Swirl
     // Writes the depth and feedback targets; the first write after prepare or reset jumps to them.
     void setModulation (double depthTarget, double feedbackTarget) noexcept;
 
+    // Starts the LFO again at phase 0 while the unit is heard. The course it was on fades into the new
+    // one with the depth's 20 ms, so the delays and the phaser's corner never jump.
+    void restartLfo() noexcept;
+
     void process (float* l, float* r, int numSamples) noexcept;
 
 private:
+    // After a restart the LFO also runs on from where it was (`restartPhase`), and the unit hears the old
+    // course fading into the new one. Two one-poles in a row: the fade sets off without a sudden change
+    // of speed, which a delay would hear as a jump in pitch.
+    double restartPhase = 0.0;
+    Smoother restartFade, restartFadeOut;
+
+    // One step of the restart fade: the weight of the old course.
+    double stepRestart() noexcept
+    {
+        restartPhase = wrapPhase (restartPhase + lfoStep);
+        restartFadeOut.target = restartFade.step();
+        return restartFadeOut.step();
+    }
+
+    // The phaser's and flanger's LFO values of both sides, moved toward the old course by the fade.
+    void fadeFromRestart (double* sines) noexcept;
+
     template <int Mode>
     void run (float* l, float* r, int numSamples) noexcept;
 };

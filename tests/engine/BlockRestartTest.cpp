@@ -1,0 +1,106 @@
+// Blocks that restart a lane's modulation while its unit is heard, on a sustained chord: where a
+// modulator starts its cycle again, what it moves glides over instead of jumping, so a restart never
+// clicks. Judged by the click measure of kit/Clicks.h (the dry chord reads about 1.5, a click 3 or more).
+
+#include "factory/FactoryBank.h"
+#include "kit/Clicks.h"
+#include "kit/EngineHarness.h"
+#include "kit/Signals.h"
+#include "model/Formats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+constexpr double kFs = 48000.0;
+constexpr int kStep = 6000;  // a 1/16 step at 120 BPM
+constexpr double kClickLimit = 3.0;
+constexpr double kBurstLimitDb = 20.0;
+
+// A sustained A major chord of band-limited saws, 13 s.
+const kit::Stereo& sawChord()
+{
+    static const kit::Stereo c = kit::dual (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, 13 * 48000, 0.4f));
+    return c;
+}
+
+// The same chord of pure tones: no edges of its own, so whatever a unit adds shows.
+const kit::Stereo& sineChord()
+{
+    static const kit::Stereo c = [] {
+        kit::Buffer sum ((size_t) (13 * 48000), 0.0f);
+        for (const double f : { 220.0, 277.18, 329.63, 440.0 })
+        {
+            const auto tone = kit::sine (f, kFs, (int) sum.size(), 0.1f);
+            for (size_t i = 0; i < sum.size(); ++i)
+                sum[i] += tone[i];
+        }
+        return kit::dual (sum);
+    }();
+    return c;
+}
+
+kit::Stereo render (const nib::Bank& bank, int pattern, const kit::Stereo& input, bool slice)
+{
+    kit::EngineHarness h (kFs, 256, bank);
+    h.params.sliceOn = slice;
+    h.params.slicePattern = h.params.paintPattern = pattern;
+    return h.run (input, kit::EngineHarness::blocks (input.size(), 256)).out;
+}
+
+} // namespace
+
+TEST (BlockRestart, SwirlRestartedInMidCycleGlidesInEveryMode)
+{
+    // Two SWIRL blocks back to back (steps 1-8 and 9-16), the LFO at 1.25 Hz: the second block starts a
+    // quarter cycle in, where the LFO stands at its top, and begins again from 0 (the pattern's loop
+    // restarts the first block the same way). Depth 100 % swings the whole range.
+    for (const int mode : { 0, 1, 2 })
+    {
+        nib::Bank bank;
+        auto& lane = bank.paint[0].lane[10];
+        lane.on = 0xffffu;
+        lane.start = 1u << 8;
+        lane.value[0] = nib::binCentre (nib::Fmt::SwirlType, mode);
+        lane.value[1] = nib::realToValue (nib::Fmt::LfoHz, 1.25);
+        lane.value[2] = 1.0f;                                       // depth
+        lane.value[3] = nib::realToValue (nib::Fmt::Bipolar, 0.3);  // feedback
+        lane.value[5] = 1.0f;                                       // mix
+
+        const auto out = render (bank, 0, sineChord(), false);
+        for (const int restart : { 8 * kStep, 16 * kStep, 24 * kStep, 32 * kStep })
+            for (const auto* side : { &out.left, &out.right })
+            {
+                const auto click = kit::worst (kit::clickProfile (*side), restart - 2048, restart + 2048);
+                const auto burst = kit::worst (kit::burstProfile (*side, kFs), restart - 2048, restart + 2048);
+                EXPECT_LT (click.measure, kClickLimit) << "mode " << mode << ", restart at " << restart << ", click at " << click.at;
+                EXPECT_LT (burst.measure, kBurstLimitDb) << "mode " << mode << ", restart at " << restart;
+            }
+    }
+}
+
+TEST (BlockRestart, VowelChoirLoopsWithoutATick)
+{
+    // The factory patterns whose SWIRL chorus block restarts at every loop of the pattern (4 s, 2 s and
+    // 3 s long at 120 BPM) where the LFO stands elsewhere than at the start of its cycle, behind the vowel
+    // cells that take away the chord's own high band.
+    const nib::Bank* bank = nullptr;
+    for (const auto& p : nib::getFactoryPresets())
+        if (p.name == "Vowel Choir")
+            bank = &p.bank;
+    ASSERT_NE (bank, nullptr);
+    for (const int pattern : { 0, 2, 5 })
+    {
+        const auto out = render (*bank, pattern, sawChord(), true);
+        for (const auto* side : { &out.left, &out.right })
+        {
+            const auto click = kit::worst (kit::clickProfile (*side), 4800, (int) side->size());
+            const auto burst = kit::worst (kit::burstProfile (*side, kFs), 4800, (int) side->size());
+            EXPECT_LT (click.measure, kClickLimit) << "pattern " << pattern + 1 << ", at sample " << click.at;
+            EXPECT_LT (burst.measure, kBurstLimitDb) << "pattern " << pattern + 1 << ", at sample " << burst.at;
+        }
+    }
+}
