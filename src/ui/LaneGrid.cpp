@@ -528,12 +528,18 @@ void LaneGrid::paint (juce::Graphics& g)
     if (layer.isNull() || layer.getBounds() != imageBounds)
         layer = juce::Image (juce::Image::RGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), false);
 
+    // A paint clipped to part of the grid (a menu or tooltip uncovering it) shows only that part:
+    // rows it redrew are asked for whole, and the live marks it drew are not taken as shown.
+    const bool shownWhole = g.getClipBounds().contains (getLocalBounds());
+
     for (int r = 0; r < kNumLanes; ++r)
     {
         const auto rk = rowKey (p, r);
         if (! whole && rk == cachedRows[(size_t) r])
             continue;
         cachedRows[(size_t) r] = rk;
+        if (! shownWhole)
+            repaint (rowArea (geo, r));
 
         // The row's device pixels; its neighbours are drawn too, for what of them falls inside.
         const int top = (int) std::floor ((float) r * geo.rowH * scale);
@@ -550,9 +556,10 @@ void LaneGrid::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
 
-    drawnOn = lanesOn();
+    if (shownWhole)
+        drawnOn = lanesOn();
     for (int r = 0; r < kNumLanes; ++r)
-        paintLive (g, p, geo, r);
+        paintLive (g, p, geo, r, shownWhole);
 
     if (paint.playPattern.load() == ui->pattern[1] && playStep >= 0)
     {
@@ -660,7 +667,13 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     }
 }
 
-void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r)
+juce::Rectangle<int> LaneGrid::rowArea (const Geometry& geo, int r) const
+{
+    const int top = (int) std::floor ((float) r * geo.rowH), bottom = (int) std::ceil ((float) (r + 1) * geo.rowH);
+    return { 0, top, getWidth(), bottom - top };
+}
+
+void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r, bool record)
 {
     auto& processor = *ui->processor;
     const int i = p.order[(size_t) r];
@@ -669,7 +682,8 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
     const bool running = ((processor.engine->paint.activeMask.load() >> i) & 1u) != 0;
     const int L = blocks::laneLength (p, i);
     const int playing = lanePlayStep (i);
-    drawnLaneStep[i] = playing;
+    if (record)
+        drawnLaneStep[i] = playing;
 
     const float rowH = geo.rowH, stepW = geo.stepW;
     const float rowY = (float) r * rowH;

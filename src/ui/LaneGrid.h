@@ -86,8 +86,8 @@ public:
     // pattern (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
     int watched[5] { -2, 0, 0, 0, -1 };
 
-    int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last paint drew it
-    uint32_t drawnOn = 0;            // lanes switched on as the last paint drew them
+    int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last whole paint drew it
+    uint32_t drawnOn = 0;            // lanes switched on as the last whole paint drew them
 
     static constexpr float kHeaderWidth = 132.0f;
 
@@ -138,7 +138,11 @@ private:
     void paintLayer (juce::Graphics&, const PaintPattern&, const Geometry&, int row) const;
 
     // What moves while the engine plays: the dots, the playing step's plate, the running block.
-    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row);
+    // With `record` the lane's playing step is noted as shown.
+    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row, bool record);
+
+    // The pixels of a row, in the grid's coordinates.
+    juce::Rectangle<int> rowArea (const Geometry&, int row) const;
 
     int dragPattern = 0;             // pattern the gesture edits
     bool dragChanged = false;        // a drag of the gesture changed the lane

@@ -634,6 +634,12 @@ void SliceGrid::paint (juce::Graphics& g)
 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (c.image, juce::AffineTransform::scale (1.0f / scale));
+
+    // A paint clipped to part of the grid (a menu or tooltip uncovering it) shows only that part of
+    // what it redrew; the rest is asked for, so the window catches up with the kept picture.
+    if (! g.getClipBounds().contains (getLocalBounds()))
+        for (const auto& r : areas)
+            repaint (r);
 }
 
 void SliceGrid::paintView (juce::Graphics& g, const View& v, juce::Rectangle<float> area)

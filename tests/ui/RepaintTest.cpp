@@ -1,0 +1,131 @@
+// What the editor asks the window to redraw when something it shows changes without an edit: a
+// selection, a paint that reached only part of a panel, the playing pattern, a host switch. Each
+// check records repaint requests from a clean start (uitest::RepaintLog).
+
+#include "LanePageKit.h"
+#include "SlicePageKit.h"
+
+#include "model/Parameters.h"
+
+#include <gtest/gtest.h>
+
+using namespace nib::ui;
+using uitest::Mouse;
+using uitest::RepaintLog;
+
+namespace
+{
+    // The SLICE page with a cell on steps 2-4 of track 0, drawn once.
+    struct SliceFixture : slicekit::SlicePage
+    {
+        Mouse mouse { grid() };
+
+        SliceFixture()
+        {
+            row (0, 0, "..1--");
+            uitest::snapshot (grid());
+        }
+
+        // The selection outline of the cell (head, length) on a track: the grid's own geometry,
+        // 132 pixels of header, six rows, steps of equal width.
+        juce::Rectangle<int> outline (int track, int head, int length)
+        {
+            const float stepW = ((float) grid().getWidth() - 132.0f) / (float) pattern().steps;
+            const float rowH = (float) grid().getHeight() / 6.0f;
+            return juce::Rectangle<float> (132.0f + (float) head * stepW + 1.0f, (float) track * rowH + 2.0f,
+                                           (float) length * stepW - 2.0f, rowH - 4.0f)
+                .getSmallestIntegerContainer();
+        }
+    };
+}
+
+TEST (Repaint, ARightClickRepaintsTheOldAndTheNewSelectionOutline)
+{
+    SliceFixture f;
+    uitest::MenuCapture menus;
+    ASSERT_EQ (f.c().ui.selTrack, 1);
+    ASSERT_EQ (f.c().ui.selStep, 0);
+
+    RepaintLog log (f.grid());
+    f.mouse.rightClick (f.at (0, 3));
+    ASSERT_EQ (menus.count(), 1) << "the cell menu is open";
+    EXPECT_EQ (f.c().ui.selTrack, 0);
+    EXPECT_EQ (f.c().ui.selStep, 2);
+    EXPECT_TRUE (log.covers (f.outline (1, 0, 1))) << "the old outline goes";
+    EXPECT_TRUE (log.covers (f.outline (0, 2, 3))) << "the new one goes round the whole cell";
+}
+
+TEST (Repaint, ASelectionOnlyChangeIsRepaintedByTheNextRefresh)
+{
+    SliceFixture f;
+    f.c().refresh();
+
+    // Another panel, a late menu result or a test moves the selection; no edit, no engine change.
+    RepaintLog log (f.grid());
+    f.c().ui.selTrack = 4;
+    f.c().ui.selStep = 9;
+    f.c().refresh();
+    EXPECT_TRUE (log.covers (f.outline (1, 0, 1)));
+    EXPECT_TRUE (log.covers (f.outline (4, 9, 1)));
+
+    log.clear();
+    f.c().refresh();
+    EXPECT_FALSE (log.any()) << "nothing moved: nothing is asked for";
+}
+
+TEST (Repaint, APaintOfPartOfTheSliceGridAsksForWhatItRedrewElsewhere)
+{
+    // The selection moves while nothing asks for a repaint; then the window redraws only a small
+    // uncovered area far from both outlines, as when a menu or a tooltip closes there.
+    SliceFixture f;
+    f.c().ui.selTrack = 0;
+    f.c().ui.selStep = 3;
+
+    RepaintLog log (f.grid());
+    uitest::paintClipped (f.grid(), { 1100, 270, 60, 30 });
+    EXPECT_TRUE (log.covers (f.outline (1, 0, 1)));
+    EXPECT_TRUE (log.covers (f.outline (0, 2, 3)));
+
+    // The asked-for paint shows what the kept picture holds: the outline where the selection is.
+    const auto image = uitest::snapshot (f.grid());
+    EXPECT_GT (image.getPixelAt (f.outline (0, 2, 3).getX(), 26).getBrightness(), 0.8f) << "the new outline's left side";
+    EXPECT_LT (image.getPixelAt (f.outline (1, 0, 1).getX(), 52 + 26).getBrightness(), 0.3f) << "no outline left on the old step";
+
+    // A whole paint leaves nothing to ask for.
+    log.clear();
+    f.c().ui.selStep = 0;
+    uitest::snapshot (f.grid());
+    EXPECT_FALSE (log.any());
+}
+
+TEST (Repaint, APaintOfPartOfTheLaneGridAsksForTheRowsItRedrewAndLeavesLiveMarksUnshown)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.steps = 1;
+        p.lane[3].steps = 8;
+        p.lane[2] = lanekit::lane ("#==");
+    });
+    lanekit::writePlaying (f.p(), 0, 0);
+    f.content().refresh();
+    uitest::snapshot (f.grid());
+    auto& grid = f.grid();
+    const float rowH = (float) grid.getHeight() / 16.0f;
+    const auto row = [&] (int r) { return juce::Rectangle<float> (0.0f, (float) r * rowH, (float) grid.getWidth(), rowH).toNearestInt(); };
+    const juce::Rectangle<int> corner { 1100, (int) (12 * rowH), 60, 10 };
+
+    // The block on row 2 becomes selected, and lane 3 moves on its own length, while the pattern's
+    // step (the one the refresh compares) stays; the window redraws only a corner of row 12.
+    f.ui().selLane = 2;
+    f.ui().selBlock = 0;
+    f.p().engine->paint.laneStep[3] = 2;
+    RepaintLog log (grid);
+    uitest::paintClipped (grid, corner);
+    EXPECT_TRUE (log.covers (row (2).reduced (0, 1))) << "the redrawn row";
+
+    // The lane's playing mark was drawn only into the corner: the refresh still sees it move.
+    log.clear();
+    f.content().refresh();
+    EXPECT_TRUE (log.touches (row (3).reduced (0, 1)));
+}
