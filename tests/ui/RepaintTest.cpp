@@ -129,3 +129,47 @@ TEST (Repaint, APaintOfPartOfTheLaneGridAsksForTheRowsItRedrewAndLeavesLiveMarks
     f.content().refresh();
     EXPECT_TRUE (log.touches (row (3).reduced (0, 1)));
 }
+
+TEST (Repaint, TheTabBandFollowsEitherPlayingPatternItsLengthAndItsStepWhileStopped)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    auto& engine = *f.p().engine;
+    uitest::Mouse mouse (c.sliceBar.stepsField);
+    c.refresh();
+    const juce::Rectangle<int> band { 12, 58, 1256, 46 };
+
+    // Each change, from the state the one before left, with the transport stopped unless a step is named.
+    uitest::DisplayState d;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+    };
+    const Case cases[] {
+        { "nothing", [] {}, false },
+        { "SLICE plays pattern 3", [&] { d.slicePattern = 2; uitest::writeDisplay (engine, d); }, true },
+        { "then pattern 4", [&] { d.slicePattern = 3; uitest::writeDisplay (engine, d); }, true },
+        { "PAINT plays pattern 2", [&] { d.paintPattern = 1; uitest::writeDisplay (engine, d); }, true },
+        { "STEPS 16 to 20 on the shown (playing) SLICE pattern",
+          [&] { mouse.dragFromTo (mouse.centreOf (c.sliceBar.stepsField), mouse.centreOf (c.sliceBar.stepsField) + juce::Point<float> (28.0f, 0.0f)); },
+          true },
+        { "a pattern that does not play changes length",
+          [&] { f.p().store.changeSlice (9, [] (nib::SlicePattern& p) { p.steps = 7; }); }, false },
+        { "the playing PAINT pattern changes length",
+          [&] { f.p().store.changePaint (1, [] (nib::PaintPattern& p) { p.steps = 12; }); }, true },
+        { "only the PAINT step moves", [&] { d.paintStep = 3; uitest::writeDisplay (engine, d); }, true },
+        { "only the SLICE step moves", [&] { d.sliceStep = 0; uitest::writeDisplay (engine, d); }, true },
+    };
+
+    for (const auto& k : cases)
+    {
+        RepaintLog log (c);
+        k.change();
+        c.refresh();
+        EXPECT_EQ (log.covers (band), k.repaints) << k.what;
+    }
+    EXPECT_EQ (f.p().store.bank.slice[3].steps, 20);
+}
