@@ -141,8 +141,8 @@ void Content::refreshSlicePage()
     }
 
     const int gridStep = slice.playPattern.load() == ui.pattern[0] ? playStep : -1;
-    const int now[7] { gridStep, (int) slice.activeMask.load(), editCount, processor.sliceSolo.load(), shown,
-                       ui.selTrack, ui.selStep };
+    const int now[8] { gridStep, (int) slice.activeMask.load(), editCount, processor.sliceSolo.load(), shown,
+                       ui.selTrack, ui.selStep, sliceGrid.tracksOn() };
     if (! std::equal (std::begin (now), std::end (now), std::begin (sliceGrid.watched)))
     {
         std::copy (std::begin (now), std::end (now), std::begin (sliceGrid.watched));

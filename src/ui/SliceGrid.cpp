@@ -232,6 +232,15 @@ bool SliceGrid::trackOn (int track) const
     return param == nullptr || param->getValue() > 0.5f;
 }
 
+int SliceGrid::tracksOn() const
+{
+    int mask = 0;
+    for (int t = 0; t < kNumTracks; ++t)
+        if (trackOn (t))
+            mask |= 1 << t;
+    return mask;
+}
+
 void SliceGrid::editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn)
 {
     auto& store = ui->processor->store;

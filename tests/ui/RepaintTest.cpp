@@ -173,3 +173,30 @@ TEST (Repaint, TheTabBandFollowsEitherPlayingPatternItsLengthAndItsStepWhileStop
     }
     EXPECT_EQ (f.p().store.bank.slice[3].steps, 20);
 }
+
+TEST (Repaint, ASliceTrackSwitchedByTheHostIsRepaintedWhileItPlaysNothing)
+{
+    SliceFixture f;
+    f.c().refresh();
+    const float rowH = (float) f.grid().getHeight() / 6.0f;
+    const auto header = [&] (int t) { return juce::Rectangle<float> (0.0f, (float) t * rowH, 132.0f, rowH).toNearestInt(); };
+    const auto dotCentre = [&] (int t) { return juce::Point<int> (17, juce::roundToInt ((float) t * rowH + rowH / 2.0f)); };
+
+    // Stopped: no step plays, no track is active. Automation switches SHAPE off, then on again.
+    for (const float value : { 0.0f, 1.0f })
+    {
+        RepaintLog log (f.grid());
+        f.param (nib::sliceTrackId (2)).setValueNotifyingHost (value);
+        f.c().refresh();
+        EXPECT_TRUE (log.covers (header (2))) << value;
+
+        // A dot switched off is an unlit well (panelDeep); switched on, the track colour at alpha 0x73
+        // (not active) over the header plate.
+        const auto dot = uitest::snapshot (f.grid()).getPixelAt (dotCentre (2).x, dotCentre (2).y);
+        if (value == 0.0f)
+            EXPECT_EQ (dot.getARGB(), 0xff0d1016u);
+        else
+            EXPECT_TRUE (uitest::closeTo (dot, juce::Colour (0xff181c26).overlaidWith (juce::Colour (0xffb7e36a).withAlpha ((juce::uint8) 0x73))))
+                << dot.toDisplayString (true);
+    }
+}
