@@ -107,6 +107,12 @@ void Content::savePreset()
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // The name takes the keys typed right after SAVE. The buttons come first in the dialog's focus
+    // order unless the name is given the same place (it lies above them): so the name field is
+    // also where the focus goes when the window manager hands the window its focus later.
+    auto* name = saveDialog->getTextEditor ("name");
+    name->setExplicitFocusOrder (1);
+
     const int serial = ++saveDialogSerial;
     saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                      [safe = juce::Component::SafePointer<Content> (this), serial] (int result)
@@ -115,6 +121,7 @@ void Content::savePreset()
                                              safe->finishSave (serial, result);
                                      }),
                                  false);
+    name->grabKeyboardFocus();
 }
 
 void Content::finishSave (int serial, int result)

@@ -237,3 +237,41 @@ TEST (PresetBar, ClosingTheEditorWithAnOpenDialogIsSafe)
     uitest::pumpMessages();
     SUCCEED();
 }
+
+TEST (PresetBar, KeysTypedRightAfterSaveNameThePresetReturnSavesAndEscapeCancels)
+{
+    uitest::EditorFixture f;
+    f.open();
+    uitest::AlertCapture alerts;
+    auto& c = f.content();
+    auto& pm = f.p().presetManager;
+    uitest::Mouse mouse (c);
+    int edits = 0;
+    c.ui.onEdited = [&] { ++edits; };
+    const auto folder = nib::PresetManager::getUserFolder();
+
+    mouse.click (mouse.centreOf (c.saveChip));
+    ASSERT_NE (c.saveDialog, nullptr);
+    uitest::keys::type ("Typed Chop");
+    EXPECT_EQ (c.saveDialog->getTextEditorContents ("name"), "Typed Chop");
+    uitest::keys::press (juce::KeyPress (juce::KeyPress::returnKey));
+    uitest::pumpMessages();
+    EXPECT_EQ (c.saveDialog, nullptr);
+    EXPECT_TRUE (folder.getChildFile ("Typed Chop.fypreset").existsAsFile());
+    EXPECT_EQ (pm.getCurrentName(), "Typed Chop");
+    EXPECT_TRUE (alerts.alerts.empty());
+    EXPECT_EQ (edits, 1);
+
+    // A user preset is current: its name is offered selected, so typing replaces it.
+    mouse.click (mouse.centreOf (c.saveChip));
+    ASSERT_NE (c.saveDialog, nullptr);
+    uitest::keys::type ("Other");
+    EXPECT_EQ (c.saveDialog->getTextEditorContents ("name"), "Other");
+    uitest::keys::press (juce::KeyPress (juce::KeyPress::escapeKey));
+    uitest::pumpMessages();
+    EXPECT_EQ (c.saveDialog, nullptr);
+    EXPECT_FALSE (folder.getChildFile ("Other.fypreset").exists());
+    EXPECT_EQ (pm.getCurrentName(), "Typed Chop");
+    EXPECT_TRUE (alerts.alerts.empty());
+    EXPECT_EQ (edits, 2);
+}
