@@ -503,7 +503,7 @@ LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
     k.audible = solo == 0 || ((solo >> i) & 1) != 0;
     k.solo = ((solo >> i) & 1) != 0;
     k.lock = ((processor.store.bank.paintLock >> i) & 1u) != 0;
-    k.drop = dragMode == 5 && r == nameTo;
+    k.drop = dropLine (r);
     k.painted = lane.on;
     k.starts = lane.start;
     k.chance = lane.chance;
@@ -627,10 +627,10 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     g.fillRoundedRectangle (2.0f, rowY + 1.0f, 3.0f, h2, 1.5f);
 
     // Over the plate, or the plate would hide it.
-    if (dragMode == 5 && r == nameTo)
+    if (const int drop = dropLine (r); drop != 0)
     {
         g.setColour (col::text);
-        g.fillRect (2.0f, rowY + 1.0f, 128.0f, 2.0f);
+        g.fillRect (2.0f, drop < 0 ? rowY + 1.0f : rowY + rowH - 3.0f, 128.0f, 2.0f);
     }
 
     drawCaption (g, laneInfo (i).name, { 26.0f, rowY + 1.0f, 66.0f, h2 }, on && audible ? col::text : col::dim, 9.5f,
@@ -665,6 +665,14 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
         g.fillRoundedRectangle (box, 3.5f);
         drawBlockMarks (g, lane, s, box, i == ui->selLane && s == ui->selBlock);
     }
+}
+
+int LaneGrid::dropLine (int r) const noexcept
+{
+    if (dragMode != 5 || r != nameTo)
+        return 0;
+    // Dragged down, the lane lands below the row it points at: the rows in between move up.
+    return nameTo > nameFrom ? 1 : -1;
 }
 
 juce::Rectangle<int> LaneGrid::rowArea (const Geometry& geo, int r) const

@@ -124,7 +124,8 @@ private:
     struct RowKey
     {
         int lane = -1, length = 0, own = 0, selBlock = -1;
-        bool selected = false, on = false, audible = false, solo = false, lock = false, drop = false;
+        bool selected = false, on = false, audible = false, solo = false, lock = false;
+        int drop = 0;
         uint32_t painted = 0, starts = 0;
         std::array<uint8_t, kMaxSteps> chance {}, cond {};
         bool operator== (const RowKey&) const = default;
@@ -140,6 +141,10 @@ private:
     // What moves while the engine plays: the dots, the playing step's plate, the running block.
     // With `record` the lane's playing step is noted as shown.
     void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row, bool record);
+
+    // Where a lane-name drag shows its drop line on row r: -1 along the row's top, 1 along its
+    // bottom, 0 none.
+    int dropLine (int row) const noexcept;
 
     // The pixels of a row, in the grid's coordinates.
     juce::Rectangle<int> rowArea (const Geometry&, int row) const;
