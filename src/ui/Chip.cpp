@@ -98,7 +98,9 @@ void Chip::paint (juce::Graphics& g)
 
     const float w = (float) getWidth(), h = (float) getHeight();
     const bool enabled = isEnabled();
-    const bool hot = isMouseOver (false) && enabled;
+    // A dialog or menu that opens holds the mouse, and the chip under it hears no exit: drawn
+    // hovered now, it would stay so after the window closed.
+    const bool hot = isMouseOver (false) && enabled && ! isCurrentlyBlockedByAnotherModalComponent();
 
     const float bw = std::max (w - 1.0f, 0.0f), bh = std::max (h - 1.0f, 0.0f);
     const juce::Rectangle<float> r (0.5f, 0.5f, bw, bh);

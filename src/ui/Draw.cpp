@@ -107,11 +107,15 @@ void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback ca
                              .withMinimumWidth (std::min (component.getWidth(), 160));
 
     // The menu outlives neither the editor's panels nor their captures: a late result after the
-    // component is gone is dropped.
+    // component is gone is dropped. The component is drawn again when the menu closes, for the
+    // mouse may be over it again (it was drawn without hover while the menu held the mouse).
     menus::launch (menu, options,
                    [safe = juce::Component::SafePointer<juce::Component> (&component), cb = std::move (callback)] (int result)
                    {
-                       if (safe != nullptr && cb)
+                       if (safe == nullptr)
+                           return;
+                       safe->repaint();
+                       if (cb)
                            cb (result);
                    });
 }

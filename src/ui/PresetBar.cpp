@@ -138,6 +138,7 @@ void Content::finishSave (int serial, int result)
     }
 
     saveDialog.reset();
+    saveChip.repaint();  // hovered again if the mouse is still there
     ui.edited();
 }
 

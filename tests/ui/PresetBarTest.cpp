@@ -275,3 +275,32 @@ TEST (PresetBar, KeysTypedRightAfterSaveNameThePresetReturnSavesAndEscapeCancels
     EXPECT_TRUE (alerts.alerts.empty());
     EXPECT_EQ (edits, 2);
 }
+
+TEST (PresetBar, SaveIsDrawnWithoutHoverWhileItsDialogHoldsTheMouseAndAgainAfter)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    uitest::Mouse mouse (c);
+    const auto centre = mouse.centreOf (c.saveChip);
+
+    // Face colours: cellAlt brightened by 0.08 while hovered, cell otherwise.
+    const auto face = [&] { return uitest::snapshot (c.saveChip).getPixelAt (5, 16).getARGB(); };
+    constexpr juce::uint32 hovered = 0xff2d323c, plain = 0xff181c26;
+
+    mouse.move (centre);
+    EXPECT_EQ (face(), hovered);
+
+    // The click opens the dialog; the chip's next paint comes while the dialog holds the mouse.
+    mouse.click (centre);
+    ASSERT_NE (c.saveDialog, nullptr);
+    EXPECT_EQ (face(), plain);
+
+    // Closed from the keyboard with the mouse still on SAVE: the chip is drawn again, hovered.
+    uitest::RepaintLog log (c.saveChip);
+    uitest::keys::press (juce::KeyPress (juce::KeyPress::escapeKey));
+    uitest::pumpMessages();
+    ASSERT_EQ (c.saveDialog, nullptr);
+    EXPECT_TRUE (log.covers (c.saveChip.getLocalBounds()));
+    EXPECT_EQ (face(), hovered);
+}

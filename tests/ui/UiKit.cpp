@@ -150,6 +150,8 @@ void Mouse::send (juce::Point<float> p, juce::ModifierKeys buttons)
     const auto mods = keys.withoutMouseButtons().withFlags (buttons.getRawFlags());
     juce::ModifierKeys::currentModifiers = mods;
     clock += 20;
+    // The pointer moves too: hover states read its live position.
+    juce::Desktop::setMousePosition (target.localPointToGlobal (p).roundToInt());
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, top->getLocalPoint (&target, p), mods,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, clock);
 }

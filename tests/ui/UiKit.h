@@ -82,9 +82,10 @@ public:
 };
 
 //==============================================================================
-// Mouse gestures on a component, sent through its window's peer. The component's top-level
-// parent is put on the desktop when it is not there yet. Positions are in the component's own
-// coordinates; a fake clock keeps separate gestures apart and double-clicks together.
+// Mouse gestures on a component, sent through its window's peer, with the pointer moved along
+// (hover states read its live position). The component's top-level parent is put on the desktop
+// when it is not there yet. Positions are in the component's own coordinates; a fake clock keeps
+// separate gestures apart and double-clicks together.
 class Mouse
 {
 public:
