@@ -65,8 +65,31 @@ namespace menus
         handler() = std::move (h);
     }
 
+    namespace
+    {
+        void hideTooltipsIn (juce::Component& c)
+        {
+            if (auto* tips = dynamic_cast<juce::TooltipWindow*> (&c))
+                tips->hideTip();
+            for (auto* child : c.getChildren())
+                hideTooltipsIn (*child);
+        }
+
+        // Every tooltip window in the windows on the desktop (the editor's lives inside it).
+        void hideTooltips()
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i))
+                    hideTooltipsIn (*c);
+        }
+    }
+
     void launch (juce::PopupMenu menu, const juce::PopupMenu::Options& options, MenuCallback callback)
     {
+        // A tooltip window that lives in the editor follows the mouse only within the editor's own
+        // window: over the menu it would stay where it stood.
+        hideTooltips();
         if (auto& h = handler())
             h (menu, options, std::move (callback));
         else

@@ -39,6 +39,7 @@ namespace menus
 {
     using Handler = std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, MenuCallback)>;
 
+    // Hides the tooltip first, then shows the menu (or hands it to the handler).
     void launch (juce::PopupMenu menu, const juce::PopupMenu::Options& options, MenuCallback callback);
     void setHandler (Handler handler);
 }
