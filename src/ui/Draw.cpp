@@ -122,12 +122,12 @@ namespace alerts
     }
 }
 
-void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback callback)
+void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback callback, std::optional<int> minimumWidth)
 {
     menu.setLookAndFeel (&component.getLookAndFeel());
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (&component)
-                             .withMinimumWidth (std::min (component.getWidth(), 160));
+                             .withMinimumWidth (minimumWidth.value_or (std::min (component.getWidth(), 160)));
 
     // The menu outlives neither the editor's panels nor their captures: a late result after the
     // component is gone is dropped. The component is drawn again when the menu closes, for the

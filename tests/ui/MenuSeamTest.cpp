@@ -2,6 +2,7 @@
 // caller (redraw its opener, hide a standing tooltip) and the guard of late answers.
 
 #include "ui/Chip.h"
+#include "model/Parameters.h"
 #include "ui/UiKit.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,26 @@ TEST (MenuSeam, EveryMenuHidesAStandingTooltip)
         EXPECT_FALSE (editor.tooltips.isVisible()) << k.opener;
         menus.dismiss();
     }
+}
+
+TEST (MenuSeam, AChoiceChipsMenuAnsweredAfterTheChipIsGoneChangesNothing)
+{
+    plugintest::ProcessorFixture f;
+    uitest::ParameterLog log (f.p());
+    uitest::MenuCapture menus;
+    auto& routing = dynamic_cast<juce::AudioParameterChoice&> (f.param (nib::id::routing));
+    const int before = routing.getIndex();
+
+    auto chip = std::make_unique<Chip>();
+    chip->attachChoice (routing, juce::Colour (0xffd6dbe6));
+    chip->setSize (300, 24);
+    chip->onClick();
+    ASSERT_EQ (menus.count(), 1);
+    EXPECT_EQ (menus.last().target, chip.get());
+    EXPECT_EQ (menus.last().minimumWidth, 300) << "as wide as the chip, beyond showMenu's 160";
+
+    chip.reset();   // the editor closed, say
+    menus.choose (3);
+    EXPECT_EQ (routing.getIndex(), before);
+    EXPECT_EQ (log.kinds (nib::id::routing), "");
 }
