@@ -481,3 +481,25 @@ TEST (LaneGrid, TheDropLineOfANameDragLiesWhereTheLaneWillLand)
         EXPECT_EQ (f.pattern().order[(size_t) k.to], lane) << "the lane lands on row " << k.to;
     }
 }
+
+TEST (LaneGrid, APressOnTheFirstStepPastALanesOwnLengthIsInert)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p) { p.lane[0].steps = 8; });
+    uitest::Mouse mouse (f.grid());
+    const auto before = f.pattern();
+
+    // Step 8 is the first of the dark plates: neither a click nor a drag from there paints.
+    mouse.click (f.step (0, 8));
+    mouse.dragFromTo (f.step (0, 8), f.step (0, 11));
+    mouse.keys = juce::ModifierKeys::altModifier;
+    mouse.click (f.step (0, 8));
+    mouse.keys = {};
+    EXPECT_EQ (f.pattern(), before);
+    EXPECT_TRUE (f.undoNames().isEmpty());
+
+    // Step 7, the lane's last, paints.
+    mouse.click (f.step (0, 7));
+    EXPECT_EQ (f.pic (0), ".......#........");
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+}

@@ -232,10 +232,25 @@ TEST (PresetBar, ClosingTheEditorWithAnOpenDialogIsSafe)
 {
     uitest::EditorFixture f;
     f.open();
+    auto& pm = f.p().presetManager;
     f.content().savePreset();
+    ASSERT_TRUE (f.content().saveDialog->isCurrentlyModal());
+    uitest::keys::type ("Half Typed");
+
+    // The host closes the editor while the dialog waits; the dialog's late answer arrives after.
     f.close();
     uitest::pumpMessages();
-    SUCCEED();
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << "no dialog is left holding the mouse";
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)), nullptr) << "no dialog window is left";
+    EXPECT_EQ (nib::PresetManager::getUserFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "nothing was saved";
+    EXPECT_EQ (pm.getCurrentName(), "Init");
+    EXPECT_FALSE (pm.isDirty());
+
+    // The processor lives on and opens its editor again.
+    f.open();
+    EXPECT_EQ (f.content().saveDialog, nullptr);
+    EXPECT_EQ (f.content().presetChip.currentText(), "Init");
 }
 
 TEST (PresetBar, KeysTypedRightAfterSaveNameThePresetReturnSavesAndEscapeCancels)

@@ -200,3 +200,34 @@ TEST (Repaint, ASliceTrackSwitchedByTheHostIsRepaintedWhileItPlaysNothing)
                 << dot.toDisplayString (true);
     }
 }
+
+TEST (Repaint, TheQueuedOutlineIsRepaintedWhenItsPatternTakesOver)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    auto& engine = *f.p().engine;
+
+    // Chip i of a bar lies at x 28 i, y 3, 25 x 28; the queued outline is drawn 1.5 outside it, 2 wide.
+    const juce::Rectangle<int> ring { 28 * 5 - 3, 0, 25 + 6, 28 + 6 };
+    for (int m = 0; m < 2; ++m)
+    {
+        c.setPage (m);
+        auto& bar = m == 0 ? c.sliceBar : c.paintBar;
+
+        // Playing pattern 1 with 6 queued: the shown pattern already is 6.
+        uitest::DisplayState d;
+        (m == 0 ? d.sliceQueued : d.paintQueued) = 5;
+        uitest::writeDisplay (engine, d);
+        c.refresh();
+        ASSERT_EQ (c.ui.pattern[m], 5);
+
+        // Pattern 6 takes over: the shown pattern and the edit count stay; the blinking outline goes.
+        RepaintLog log (bar);
+        (m == 0 ? d.sliceQueued : d.paintQueued) = -1;
+        (m == 0 ? d.slicePattern : d.paintPattern) = 5;
+        uitest::writeDisplay (engine, d);
+        c.refresh();
+        EXPECT_TRUE (log.covers (ring)) << m;
+    }
+}
