@@ -79,14 +79,14 @@ void Content::refresh()
 
     // The tab band shows each machine's playing pattern with a dot per step, so it changes with the
     // pattern and its length as well as with the playing step, stopped or not.
-    const int steps[2] { engine.slice.playStep.load(), engine.paint.playStep.load() };
+    const int playStep[2] { engine.slice.playStep.load(), engine.paint.playStep.load() };
     bool bandMoved = false;
     for (int m = 0; m < 2; ++m)
     {
         const int p = juce::jlimit (0, 15, playing[m]);
         const int n = m == 0 ? processor.store.bank.slice[(size_t) p].steps : processor.store.bank.paint[(size_t) p].steps;
-        bandMoved = bandMoved || steps[m] != shownStep[m] || playing[m] != bandPattern[m] || n != bandSteps[m];
-        shownStep[m] = steps[m];
+        bandMoved = bandMoved || playStep[m] != shownStep[m] || playing[m] != bandPattern[m] || n != bandSteps[m];
+        shownStep[m] = playStep[m];
         bandPattern[m] = playing[m];
         bandSteps[m] = n;
     }

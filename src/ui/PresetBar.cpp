@@ -107,9 +107,9 @@ void Content::savePreset()
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // The name takes the keys typed right after SAVE. The buttons come first in the dialog's focus
-    // order unless the name is given the same place (it lies above them): so the name field is
-    // also where the focus goes when the window manager hands the window its focus later.
+    // Keys typed right after SAVE belong to the name. The buttons carry focus order 1, which would
+    // put them first; with the same order the name, lying above them, comes first, also when the
+    // window manager focuses the dialog later.
     auto* name = saveDialog->getTextEditor ("name");
     name->setExplicitFocusOrder (1);
 
