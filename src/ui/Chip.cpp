@@ -51,21 +51,20 @@ void Chip::attachChoice (juce::AudioParameterChoice& parameter, juce::Colour new
     onClick = [this, p]
     {
         juce::PopupMenu menu;
-        menu.setLookAndFeel (&getLookAndFeel());
         const int current = p->getIndex();
         for (int i = 0; i < p->choices.size(); ++i)
             menu.addItem (i + 1, p->choices[i], true, i == current);
 
-        const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth());
-        menus::launch (menu, options, [p, safe = juce::Component::SafePointer<Chip> (this)] (int result)
+        // As wide as the chip; the menu seam drops an answer that arrives after the chip is gone and
+        // draws the chip again.
+        showMenu (std::move (menu), *this, [p] (int result)
         {
-            if (result < 1 || safe == nullptr)
+            if (result < 1)
                 return;
             p->beginChangeGesture();
             p->setValueNotifyingHost (p->convertTo0to1 ((float) (result - 1)));
             p->endChangeGesture();
-            safe->repaint();
-        });
+        }, getWidth());
     };
 }
 
@@ -98,7 +97,9 @@ void Chip::paint (juce::Graphics& g)
 
     const float w = (float) getWidth(), h = (float) getHeight();
     const bool enabled = isEnabled();
-    const bool hot = isMouseOver (false) && enabled;
+    // A dialog or menu that opens holds the mouse, and the chip under it hears no exit: drawn
+    // hovered now, it would stay so after the window closed.
+    const bool hot = isMouseOver (false) && enabled && ! isCurrentlyBlockedByAnotherModalComponent();
 
     const float bw = std::max (w - 1.0f, 0.0f), bh = std::max (h - 1.0f, 0.0f);
     const juce::Rectangle<float> r (0.5f, 0.5f, bw, bh);

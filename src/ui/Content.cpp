@@ -214,10 +214,12 @@ void Content::resized()
     }
 
     area.removeFromTop (58);  // the tab band
+    // The MIX knobs end above the tab's outline (its inner edge lies at y 102.75), so that their
+    // value text stays inside the tab.
     sliceOnChip.setBounds (516, 70, 40, 22);
-    sliceMixKnob.setBounds (561, 60, 64, 46);
+    sliceMixKnob.setBounds (561, 60, 64, 42);
     paintOnChip.setBounds (1148, 70, 40, 22);
-    paintMixKnob.setBounds (1193, 60, 64, 46);
+    paintMixKnob.setBounds (1193, 60, 64, 42);
 
     auto master = area.removeFromBottom (96);
     auto pageArea = area;

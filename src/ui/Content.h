@@ -77,6 +77,8 @@ public:
     int page = 0;                    // 0 SLICE, 1 PAINT
     int shownPattern[2] { -1, -1 };  // engine pattern last mirrored into ui.pattern
     int shownStep[2] { -2, -2 };     // engine playing step last seen per machine
+    int bandPattern[2] { -2, -2 };   // playing pattern and its step count the tab band was last
+    int bandSteps[2] { -1, -1 };     // asked to show, per machine
     std::unique_ptr<juce::AlertWindow> saveDialog;
     int saveDialogSerial = 0;        // which dialog an answer belongs to
 

@@ -77,13 +77,21 @@ void Content::refresh()
     else
         refreshPaintPage();
 
-    const int a = engine.slice.playStep.load(), b = engine.paint.playStep.load();
-    if (a != shownStep[0] || b != shownStep[1])
+    // The tab band shows each machine's playing pattern with a dot per step, so it changes with the
+    // pattern and its length as well as with the playing step, stopped or not.
+    const int playStep[2] { engine.slice.playStep.load(), engine.paint.playStep.load() };
+    bool bandMoved = false;
+    for (int m = 0; m < 2; ++m)
     {
-        shownStep[0] = a;
-        shownStep[1] = b;
-        repaint (tabBand());
+        const int p = juce::jlimit (0, 15, playing[m]);
+        const int n = m == 0 ? processor.store.bank.slice[(size_t) p].steps : processor.store.bank.paint[(size_t) p].steps;
+        bandMoved = bandMoved || playStep[m] != shownStep[m] || playing[m] != bandPattern[m] || n != bandSteps[m];
+        shownStep[m] = playStep[m];
+        bandPattern[m] = playing[m];
+        bandSteps[m] = n;
     }
+    if (bandMoved)
+        repaint (tabBand());
 }
 
 void Content::refreshMeter()
@@ -133,7 +141,8 @@ void Content::refreshSlicePage()
     }
 
     const int gridStep = slice.playPattern.load() == ui.pattern[0] ? playStep : -1;
-    const int now[5] { gridStep, (int) slice.activeMask.load(), editCount, processor.sliceSolo.load(), shown };
+    const int now[8] { gridStep, (int) slice.activeMask.load(), editCount, processor.sliceSolo.load(), shown,
+                       ui.selTrack, ui.selStep, sliceGrid.tracksOn() };
     if (! std::equal (std::begin (now), std::end (now), std::begin (sliceGrid.watched)))
     {
         std::copy (std::begin (now), std::end (now), std::begin (sliceGrid.watched));

@@ -65,8 +65,31 @@ namespace menus
         handler() = std::move (h);
     }
 
+    namespace
+    {
+        void hideTooltipsIn (juce::Component& c)
+        {
+            if (auto* tips = dynamic_cast<juce::TooltipWindow*> (&c))
+                tips->hideTip();
+            for (auto* child : c.getChildren())
+                hideTooltipsIn (*child);
+        }
+
+        // Every tooltip window in the windows on the desktop (the editor's lives inside it).
+        void hideTooltips()
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i))
+                    hideTooltipsIn (*c);
+        }
+    }
+
     void launch (juce::PopupMenu menu, const juce::PopupMenu::Options& options, MenuCallback callback)
     {
+        // A tooltip window that lives in the editor follows the mouse only within the editor's own
+        // window: over the menu it would stay where it stood.
+        hideTooltips();
         if (auto& h = handler())
             h (menu, options, std::move (callback));
         else
@@ -99,19 +122,23 @@ namespace alerts
     }
 }
 
-void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback callback)
+void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback callback, std::optional<int> minimumWidth)
 {
     menu.setLookAndFeel (&component.getLookAndFeel());
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (&component)
-                             .withMinimumWidth (std::min (component.getWidth(), 160));
+                             .withMinimumWidth (minimumWidth.value_or (std::min (component.getWidth(), 160)));
 
     // The menu outlives neither the editor's panels nor their captures: a late result after the
-    // component is gone is dropped.
+    // component is gone is dropped. The component is drawn again when the menu closes, for the
+    // mouse may be over it again (it was drawn without hover while the menu held the mouse).
     menus::launch (menu, options,
                    [safe = juce::Component::SafePointer<juce::Component> (&component), cb = std::move (callback)] (int result)
                    {
-                       if (safe != nullptr && cb)
+                       if (safe == nullptr)
+                           return;
+                       safe->repaint();
+                       if (cb)
                            cb (result);
                    });
 }

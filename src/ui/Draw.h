@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace nib::ui
 {
@@ -26,9 +27,11 @@ bool isPopupClick (const juce::MouseEvent&) noexcept;
 
 using MenuCallback = std::function<void (int)>;
 
-// Shows the menu below the component, at least min(component width, 160) wide. The callback runs
-// once when the menu closes: the chosen id, or 0 when dismissed; never after the component is gone.
-void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback callback);
+// Shows the menu below the component, at least min(component width, 160) wide unless a minimum
+// width is given. The callback runs once when the menu closes: the chosen id, or 0 when dismissed;
+// never after the component is gone.
+void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback callback,
+               std::optional<int> minimumWidth = std::nullopt);
 
 // Shows the menu at the mouse. The callback runs only for a chosen item while the component exists.
 void showMenuAtMouse (juce::PopupMenu menu, juce::Component& component, MenuCallback callback);
@@ -39,6 +42,7 @@ namespace menus
 {
     using Handler = std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, MenuCallback)>;
 
+    // Hides the tooltip first, then shows the menu (or hands it to the handler).
     void launch (juce::PopupMenu menu, const juce::PopupMenu::Options& options, MenuCallback callback);
     void setHandler (Handler handler);
 }

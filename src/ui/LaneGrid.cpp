@@ -503,7 +503,7 @@ LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
     k.audible = solo == 0 || ((solo >> i) & 1) != 0;
     k.solo = ((solo >> i) & 1) != 0;
     k.lock = ((processor.store.bank.paintLock >> i) & 1u) != 0;
-    k.drop = dragMode == 5 && r == nameTo;
+    k.drop = dropLine (r);
     k.painted = lane.on;
     k.starts = lane.start;
     k.chance = lane.chance;
@@ -528,12 +528,18 @@ void LaneGrid::paint (juce::Graphics& g)
     if (layer.isNull() || layer.getBounds() != imageBounds)
         layer = juce::Image (juce::Image::RGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), false);
 
+    // A paint clipped to part of the grid (a menu or tooltip uncovering it) shows only that part:
+    // rows it redrew are asked for whole, and the live marks it drew are not taken as shown.
+    const bool shownWhole = g.getClipBounds().contains (getLocalBounds());
+
     for (int r = 0; r < kNumLanes; ++r)
     {
         const auto rk = rowKey (p, r);
         if (! whole && rk == cachedRows[(size_t) r])
             continue;
         cachedRows[(size_t) r] = rk;
+        if (! shownWhole)
+            repaint (rowArea (geo, r));
 
         // The row's device pixels; its neighbours are drawn too, for what of them falls inside.
         const int top = (int) std::floor ((float) r * geo.rowH * scale);
@@ -550,9 +556,10 @@ void LaneGrid::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
 
-    drawnOn = lanesOn();
+    if (shownWhole)
+        drawnOn = lanesOn();
     for (int r = 0; r < kNumLanes; ++r)
-        paintLive (g, p, geo, r);
+        paintLive (g, p, geo, r, shownWhole);
 
     if (paint.playPattern.load() == ui->pattern[1] && playStep >= 0)
     {
@@ -620,10 +627,10 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     g.fillRoundedRectangle (2.0f, rowY + 1.0f, 3.0f, h2, 1.5f);
 
     // Over the plate, or the plate would hide it.
-    if (dragMode == 5 && r == nameTo)
+    if (const int drop = dropLine (r); drop != 0)
     {
         g.setColour (col::text);
-        g.fillRect (2.0f, rowY + 1.0f, 128.0f, 2.0f);
+        g.fillRect (2.0f, drop < 0 ? rowY + 1.0f : rowY + rowH - 3.0f, 128.0f, 2.0f);
     }
 
     drawCaption (g, laneInfo (i).name, { 26.0f, rowY + 1.0f, 66.0f, h2 }, on && audible ? col::text : col::dim, 9.5f,
@@ -660,7 +667,21 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     }
 }
 
-void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r)
+int LaneGrid::dropLine (int r) const noexcept
+{
+    if (dragMode != 5 || r != nameTo)
+        return 0;
+    // Dragged down, the lane lands below the row it points at: the rows in between move up.
+    return nameTo > nameFrom ? 1 : -1;
+}
+
+juce::Rectangle<int> LaneGrid::rowArea (const Geometry& geo, int r) const
+{
+    const int top = (int) std::floor ((float) r * geo.rowH), bottom = (int) std::ceil ((float) (r + 1) * geo.rowH);
+    return { 0, top, getWidth(), bottom - top };
+}
+
+void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r, bool record)
 {
     auto& processor = *ui->processor;
     const int i = p.order[(size_t) r];
@@ -669,7 +690,8 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
     const bool running = ((processor.engine->paint.activeMask.load() >> i) & 1u) != 0;
     const int L = blocks::laneLength (p, i);
     const int playing = lanePlayStep (i);
-    drawnLaneStep[i] = playing;
+    if (record)
+        drawnLaneStep[i] = playing;
 
     const float rowH = geo.rowH, stepW = geo.stepW;
     const float rowY = (float) r * rowH;

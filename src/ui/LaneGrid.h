@@ -86,8 +86,8 @@ public:
     // pattern (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
     int watched[5] { -2, 0, 0, 0, -1 };
 
-    int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last paint drew it
-    uint32_t drawnOn = 0;            // lanes switched on as the last paint drew them
+    int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last whole paint drew it
+    uint32_t drawnOn = 0;            // lanes switched on as the last whole paint drew them
 
     static constexpr float kHeaderWidth = 132.0f;
 
@@ -124,7 +124,8 @@ private:
     struct RowKey
     {
         int lane = -1, length = 0, own = 0, selBlock = -1;
-        bool selected = false, on = false, audible = false, solo = false, lock = false, drop = false;
+        bool selected = false, on = false, audible = false, solo = false, lock = false;
+        int drop = 0;
         uint32_t painted = 0, starts = 0;
         std::array<uint8_t, kMaxSteps> chance {}, cond {};
         bool operator== (const RowKey&) const = default;
@@ -138,7 +139,15 @@ private:
     void paintLayer (juce::Graphics&, const PaintPattern&, const Geometry&, int row) const;
 
     // What moves while the engine plays: the dots, the playing step's plate, the running block.
-    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row);
+    // With `record` the lane's playing step is noted as shown.
+    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row, bool record);
+
+    // Where a lane-name drag shows its drop line on row r: -1 along the row's top, 1 along its
+    // bottom, 0 none.
+    int dropLine (int row) const noexcept;
+
+    // The pixels of a row, in the grid's coordinates.
+    juce::Rectangle<int> rowArea (const Geometry&, int row) const;
 
     int dragPattern = 0;             // pattern the gesture edits
     bool dragChanged = false;        // a drag of the gesture changed the lane

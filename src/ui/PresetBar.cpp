@@ -107,6 +107,12 @@ void Content::savePreset()
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // Keys typed right after SAVE belong to the name. The buttons carry focus order 1, which would
+    // put them first; with the same order the name, lying above them, comes first, also when the
+    // window manager focuses the dialog later.
+    auto* name = saveDialog->getTextEditor ("name");
+    name->setExplicitFocusOrder (1);
+
     const int serial = ++saveDialogSerial;
     saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                      [safe = juce::Component::SafePointer<Content> (this), serial] (int result)
@@ -115,6 +121,7 @@ void Content::savePreset()
                                              safe->finishSave (serial, result);
                                      }),
                                  false);
+    name->grabKeyboardFocus();
 }
 
 void Content::finishSave (int serial, int result)
@@ -131,6 +138,7 @@ void Content::finishSave (int serial, int result)
     }
 
     saveDialog.reset();
+    saveChip.repaint();  // hovered again if the mouse is still there
     ui.edited();
 }
 

@@ -232,6 +232,15 @@ bool SliceGrid::trackOn (int track) const
     return param == nullptr || param->getValue() > 0.5f;
 }
 
+int SliceGrid::tracksOn() const
+{
+    int mask = 0;
+    for (int t = 0; t < kNumTracks; ++t)
+        if (trackOn (t))
+            mask |= 1 << t;
+    return mask;
+}
+
 void SliceGrid::editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn)
 {
     auto& store = ui->processor->store;
@@ -634,6 +643,12 @@ void SliceGrid::paint (juce::Graphics& g)
 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (c.image, juce::AffineTransform::scale (1.0f / scale));
+
+    // A paint clipped to part of the grid (a menu or tooltip uncovering it) shows only that part of
+    // what it redrew; the rest is asked for, so the window catches up with the kept picture.
+    if (! g.getClipBounds().contains (getLocalBounds()))
+        for (const auto& r : areas)
+            repaint (r);
 }
 
 void SliceGrid::paintView (juce::Graphics& g, const View& v, juce::Rectangle<float> area)

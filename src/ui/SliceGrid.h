@@ -82,8 +82,12 @@ public:
     float dragStartValue = 0.0f;
 
     // What the grid last showed, compared by the content's refresh: playing step of the shown
-    // pattern (or -1), SLICE activeMask, the store's editCount, sliceSolo, and the shown pattern.
-    int watched[5] { -2, 0, 0, 0, -1 };
+    // pattern (or -1), SLICE activeMask, the store's editCount, sliceSolo, the shown pattern, the
+    // selected track and step (the outline and the lit header), and the tracks switched on.
+    int watched[8] { -2, 0, 0, 0, -1, -1, -1, -1 };
+
+    // Bit t set while track t is switched on (its host parameter above 0.5).
+    int tracksOn() const;
 
 private:
     struct Place

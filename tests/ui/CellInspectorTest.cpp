@@ -446,3 +446,25 @@ TEST (CellInspector, ValueMarkersShowLiveValuesOnlyWhileTheSelectedCellPlays)
         EXPECT_EQ (knob.getMod(), c.marker ? 0.625f : -1.0f) << "step " << c.step << " shown " << c.shown;
     }
 }
+
+TEST (CellInspector, OffOnASlotWhoseAmountIsZeroLeavesTheAmountAtZero)
+{
+    // Only a source other than Off gives a depth of 0 the starting amount of +50 %.
+    Inspector f;
+    f.set (0, [] (nib::SlicePattern& p)
+    {
+        p.cell[2][3] = cellOf (2, 1);
+        p.cell[2][3].modSource[1] = 9;   // Sine, at amount 0
+        p.cell[2][3].modDepth[1] = 0.0f;
+    });
+    f.select (2, 3);
+
+    for (int round = 0; round < 2; ++round)   // from Sine, then from Off already
+    {
+        f.i().sourceChip[1].onClick();
+        f.menus.choose (1);
+        EXPECT_EQ (f.cell (2, 3).modSource[1], 0) << round;
+        EXPECT_EQ (f.cell (2, 3).modDepth[1], 0.0f) << round;
+    }
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Mod source")) << "choosing Off again changes nothing";
+}

@@ -40,8 +40,8 @@ TEST (Editor, HeaderAndMasterLayout)
         { &c.saveChip, R (638, 10, 52, 32) },      { &c.sizeChip, R (1212, 10, 56, 32) },
         { &c.routingChip, R (1078, 10, 126, 32) }, { &c.mixModeChip, R (966, 10, 106, 32) },
         { &c.redoChip, R (900, 10, 52, 32) },      { &c.undoChip, R (844, 10, 52, 32) },
-        { &c.sliceOnChip, R (516, 70, 40, 22) },   { &c.sliceMixKnob, R (561, 60, 64, 46) },
-        { &c.paintOnChip, R (1148, 70, 40, 22) },  { &c.paintMixKnob, R (1193, 60, 64, 46) },
+        { &c.sliceOnChip, R (516, 70, 40, 22) },   { &c.sliceMixKnob, R (561, 60, 64, 42) },
+        { &c.paintOnChip, R (1148, 70, 40, 22) },  { &c.paintMixKnob, R (1193, 60, 64, 42) },
         { &c.sliceBar, R (12, 110, 1256, 34) },    { &c.paintBar, R (12, 110, 1256, 34) },
         { &c.stageOrder, R (746, 113, 296, 28) },  { &c.waveStrip, R (12, 148, 1256, 58) },
         { &c.sliceGrid, R (12, 210, 1256, 312) },  { &c.laneGrid, R (12, 148, 1256, 374) },
@@ -164,4 +164,19 @@ TEST (Editor, StepDotsPitchAndPatternCaption)
         EXPECT_TRUE (uitest::closeTo (img.getPixelAt ((int) (122.0f + (float) steps * pitch + 3.0f), 81), palette::tabSelected, 4))
             << steps;
     }
+}
+
+TEST (Editor, TheTabsKnobsAndSwitchesStayInsideTheirTabsOutline)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+
+    // The tabs (12, 58, 624, 46) and (644, 58, 624, 46) are outlined half a pixel inside, 1.5 pixels
+    // wide when selected: what lies in a tab stays 1.25 pixels inside its rectangle.
+    const juce::Rectangle<float> slice { 12.0f, 58.0f, 624.0f, 46.0f }, paint { 644.0f, 58.0f, 624.0f, 46.0f };
+    for (auto* w : std::initializer_list<juce::Component*> { &c.sliceOnChip, &c.sliceMixKnob })
+        EXPECT_TRUE (slice.reduced (1.25f).contains (w->getBounds().toFloat())) << w->getBounds().toString();
+    for (auto* w : std::initializer_list<juce::Component*> { &c.paintOnChip, &c.paintMixKnob })
+        EXPECT_TRUE (paint.reduced (1.25f).contains (w->getBounds().toFloat())) << w->getBounds().toString();
 }

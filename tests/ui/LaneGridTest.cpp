@@ -440,3 +440,67 @@ TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
     f.ui().selBlock = 6;
     check ("selected block at another scale", 0.75f);
 }
+
+TEST (LaneGrid, TheDropLineOfANameDragLiesWhereTheLaneWillLand)
+{
+    lanekit::PaintPage f;
+    uitest::Mouse mouse (f.grid());
+    const float rowH = (float) f.grid().getHeight() / 16.0f;
+
+    // Rows of the header column whose pixels carry the line's text colour.
+    const auto lineRows = [&]
+    {
+        std::vector<int> rows;
+        const auto image = uitest::snapshot (f.grid());
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (uitest::closeTo (image.getPixelAt (8, y), juce::Colour (0xffeceff5), 24))
+                rows.push_back (y);
+        return rows;
+    };
+
+    // STUTTER (row 0) dragged onto row 2 lands below STRETCH, between rows 2 and 3; SPACE (row 15)
+    // dragged onto row 2 lands above STRETCH, between rows 1 and 2; onto the last row, below it.
+    struct Case
+    {
+        int from, to, landsAfterRow;
+    } cases[] { { 0, 2, 2 }, { 15, 2, 1 }, { 3, 15, 15 }, { 5, 0, -1 } };
+
+    for (const auto& k : cases)
+    {
+        mouse.waitBetweenGestures();
+        mouse.move (f.header (k.from, 40.0f));
+        mouse.down (f.header (k.from, 40.0f));
+        mouse.drag (f.header (k.to, 40.0f));
+        const float boundary = (float) (k.landsAfterRow + 1) * rowH;
+        const auto rows = lineRows();
+        ASSERT_FALSE (rows.empty()) << k.from << " to " << k.to;
+        for (const int y : rows)
+            EXPECT_NEAR ((float) y + 0.5f, boundary, 3.5f) << k.from << " to " << k.to;
+
+        const int lane = f.pattern().order[(size_t) k.from];
+        mouse.up (f.header (k.to, 40.0f));
+        EXPECT_EQ (f.pattern().order[(size_t) k.to], lane) << "the lane lands on row " << k.to;
+    }
+}
+
+TEST (LaneGrid, APressOnTheFirstStepPastALanesOwnLengthIsInert)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p) { p.lane[0].steps = 8; });
+    uitest::Mouse mouse (f.grid());
+    const auto before = f.pattern();
+
+    // Step 8 is the first of the dark plates: neither a click nor a drag from there paints.
+    mouse.click (f.step (0, 8));
+    mouse.dragFromTo (f.step (0, 8), f.step (0, 11));
+    mouse.keys = juce::ModifierKeys::altModifier;
+    mouse.click (f.step (0, 8));
+    mouse.keys = {};
+    EXPECT_EQ (f.pattern(), before);
+    EXPECT_TRUE (f.undoNames().isEmpty());
+
+    // Step 7, the lane's last, paints.
+    mouse.click (f.step (0, 7));
+    EXPECT_EQ (f.pic (0), ".......#........");
+    EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+}

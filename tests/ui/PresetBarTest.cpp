@@ -232,8 +232,90 @@ TEST (PresetBar, ClosingTheEditorWithAnOpenDialogIsSafe)
 {
     uitest::EditorFixture f;
     f.open();
+    auto& pm = f.p().presetManager;
     f.content().savePreset();
+    ASSERT_TRUE (f.content().saveDialog->isCurrentlyModal());
+    uitest::keys::type ("Half Typed");
+
+    // The host closes the editor while the dialog waits; the dialog's late answer arrives after.
     f.close();
     uitest::pumpMessages();
-    SUCCEED();
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << "no dialog is left holding the mouse";
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)), nullptr) << "no dialog window is left";
+    EXPECT_EQ (nib::PresetManager::getUserFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "nothing was saved";
+    EXPECT_EQ (pm.getCurrentName(), "Init");
+    EXPECT_FALSE (pm.isDirty());
+
+    // The processor lives on and opens its editor again.
+    f.open();
+    EXPECT_EQ (f.content().saveDialog, nullptr);
+    EXPECT_EQ (f.content().presetChip.currentText(), "Init");
+}
+
+TEST (PresetBar, KeysTypedRightAfterSaveNameThePresetReturnSavesAndEscapeCancels)
+{
+    uitest::EditorFixture f;
+    f.open();
+    uitest::AlertCapture alerts;
+    auto& c = f.content();
+    auto& pm = f.p().presetManager;
+    uitest::Mouse mouse (c);
+    int edits = 0;
+    c.ui.onEdited = [&] { ++edits; };
+    const auto folder = nib::PresetManager::getUserFolder();
+
+    mouse.click (mouse.centreOf (c.saveChip));
+    ASSERT_NE (c.saveDialog, nullptr);
+    uitest::keys::type ("Typed Chop");
+    EXPECT_EQ (c.saveDialog->getTextEditorContents ("name"), "Typed Chop");
+    uitest::keys::press (juce::KeyPress (juce::KeyPress::returnKey));
+    uitest::pumpMessages();
+    EXPECT_EQ (c.saveDialog, nullptr);
+    EXPECT_TRUE (folder.getChildFile ("Typed Chop.fypreset").existsAsFile());
+    EXPECT_EQ (pm.getCurrentName(), "Typed Chop");
+    EXPECT_TRUE (alerts.alerts.empty());
+    EXPECT_EQ (edits, 1);
+
+    // A user preset is current: its name is offered selected, so typing replaces it.
+    mouse.click (mouse.centreOf (c.saveChip));
+    ASSERT_NE (c.saveDialog, nullptr);
+    uitest::keys::type ("Other");
+    EXPECT_EQ (c.saveDialog->getTextEditorContents ("name"), "Other");
+    uitest::keys::press (juce::KeyPress (juce::KeyPress::escapeKey));
+    uitest::pumpMessages();
+    EXPECT_EQ (c.saveDialog, nullptr);
+    EXPECT_FALSE (folder.getChildFile ("Other.fypreset").exists());
+    EXPECT_EQ (pm.getCurrentName(), "Typed Chop");
+    EXPECT_TRUE (alerts.alerts.empty());
+    EXPECT_EQ (edits, 2);
+}
+
+TEST (PresetBar, SaveIsDrawnWithoutHoverWhileItsDialogHoldsTheMouseAndAgainAfter)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    uitest::Mouse mouse (c);
+    const auto centre = mouse.centreOf (c.saveChip);
+
+    // Face colours: cellAlt brightened by 0.08 while hovered, cell otherwise.
+    const auto face = [&] { return uitest::snapshot (c.saveChip).getPixelAt (5, 16).getARGB(); };
+    constexpr juce::uint32 hovered = 0xff2d323c, plain = 0xff181c26;
+
+    mouse.move (centre);
+    EXPECT_EQ (face(), hovered);
+
+    // The click opens the dialog; the chip's next paint comes while the dialog holds the mouse.
+    mouse.click (centre);
+    ASSERT_NE (c.saveDialog, nullptr);
+    EXPECT_EQ (face(), plain);
+
+    // Closed from the keyboard with the mouse still on SAVE: the chip is drawn again, hovered.
+    uitest::RepaintLog log (c.saveChip);
+    uitest::keys::press (juce::KeyPress (juce::KeyPress::escapeKey));
+    uitest::pumpMessages();
+    ASSERT_EQ (c.saveDialog, nullptr);
+    EXPECT_TRUE (log.covers (c.saveChip.getLocalBounds()));
+    EXPECT_EQ (face(), hovered);
 }

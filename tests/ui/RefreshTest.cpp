@@ -160,7 +160,7 @@ TEST (Refresh, LaneInspectorChanceAndConditionNeedASelectedBlock)
     EXPECT_EQ (c.laneInspector.shownLane, 9);
 }
 
-TEST (Refresh, StepDotsRepaintTheTabBandOnlyWhenAStepMoves)
+TEST (Refresh, StepDotsFollowTheStepOfEitherMachine)
 {
     uitest::EditorFixture f;
     f.open();

@@ -150,6 +150,8 @@ void Mouse::send (juce::Point<float> p, juce::ModifierKeys buttons)
     const auto mods = keys.withoutMouseButtons().withFlags (buttons.getRawFlags());
     juce::ModifierKeys::currentModifiers = mods;
     clock += 20;
+    // The pointer moves too: hover states read its live position.
+    juce::Desktop::setMousePosition (target.localPointToGlobal (p).roundToInt());
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, top->getLocalPoint (&target, p), mods,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, clock);
 }
@@ -217,6 +219,106 @@ void Mouse::wheel (juce::Point<float> p, float deltaY, float deltaX)
     w.isInertial = false;
     clock += 20;
     peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, top->getLocalPoint (&target, p), clock, w);
+}
+
+//==============================================================================
+namespace keys
+{
+    namespace
+    {
+        juce::ComponentPeer* keyboardPeer()
+        {
+            if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+                if (auto* peer = focused->getPeer())
+                    return peer;
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                if (auto* peer = modal->getPeer())
+                    return peer;
+            return juce::ComponentPeer::getNumPeers() > 0 ? juce::ComponentPeer::getPeer (0) : nullptr;
+        }
+    }
+
+    void press (const juce::KeyPress& key)
+    {
+        auto* peer = keyboardPeer();
+        jassert (peer != nullptr);
+        juce::ModifierKeys::currentModifiers = key.getModifiers();
+        peer->handleKeyUpOrDown (true);
+        peer->handleKeyPress (key);
+        // The key may have closed the window it went to.
+        if (auto* after = keyboardPeer())
+            after->handleKeyUpOrDown (false);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    void type (const juce::String& text)
+    {
+        for (const auto ch : text)
+            press (juce::KeyPress ((int) ch, {}, ch));
+    }
+}
+
+//==============================================================================
+namespace
+{
+    // Passes painting on to the component unchanged and notes every area it asks to have repainted.
+    class RepaintRecorder : public juce::CachedComponentImage
+    {
+    public:
+        RepaintRecorder (juce::Component& c, std::shared_ptr<RepaintLog::State> s) : owner (c), state (std::move (s)) {}
+
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+
+        bool invalidateAll() override
+        {
+            state->areas.add (owner.getLocalBounds());
+            return true;
+        }
+
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            state->areas.add (area);
+            return true;
+        }
+
+        void releaseResources() override {}
+
+    private:
+        juce::Component& owner;
+        std::shared_ptr<RepaintLog::State> state;
+    };
+}
+
+RepaintLog::RepaintLog (juce::Component& c)
+    : state (std::make_shared<State>()), component (&c)
+{
+    c.setCachedComponentImage (new RepaintRecorder (c, state));
+    clear();
+}
+
+RepaintLog::~RepaintLog()
+{
+    if (component != nullptr)
+        component->setCachedComponentImage (nullptr);
+}
+
+bool RepaintLog::covers (juce::Rectangle<int> area) const
+{
+    return state->areas.containsRectangle (area);
+}
+
+bool RepaintLog::touches (juce::Rectangle<int> area) const
+{
+    return state->areas.intersectsRectangle (area);
+}
+
+juce::Image paintClipped (juce::Component& component, juce::Rectangle<int> clip)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    g.reduceClipRegion (clip);
+    component.paintEntireComponent (g, false);
+    return image;
 }
 
 //==============================================================================

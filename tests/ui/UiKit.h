@@ -82,9 +82,10 @@ public:
 };
 
 //==============================================================================
-// Mouse gestures on a component, sent through its window's peer. The component's top-level
-// parent is put on the desktop when it is not there yet. Positions are in the component's own
-// coordinates; a fake clock keeps separate gestures apart and double-clicks together.
+// Mouse gestures on a component, sent through its window's peer, with the pointer moved along
+// (hover states read its live position). The component's top-level parent is put on the desktop
+// when it is not there yet. Positions are in the component's own coordinates; a fake clock keeps
+// separate gestures apart and double-clicks together.
 class Mouse
 {
 public:
@@ -115,6 +116,49 @@ private:
     juce::ModifierKeys held;
     juce::int64 clock;
 };
+
+//==============================================================================
+// Key presses as the windowing system delivers them: through a window's peer to the component that
+// holds the keyboard focus (or, without one, to the modal window or the first window).
+namespace keys
+{
+    void press (const juce::KeyPress& key);
+    void type (const juce::String& text);
+}
+
+//==============================================================================
+// The repaints one component asks for, recorded from now on. JUCE repaints a component whole when
+// a recorder is installed on it, so that first request is left out: the record starts clean.
+// Repaints of its parent or its children are not its own and are not recorded.
+class RepaintLog
+{
+public:
+    explicit RepaintLog (juce::Component& component);
+    ~RepaintLog();
+
+    bool any() const { return ! state->areas.isEmpty(); }
+
+    // Every pixel of the area was asked for.
+    bool covers (juce::Rectangle<int> area) const;
+
+    // Some pixel of the area was asked for.
+    bool touches (juce::Rectangle<int> area) const;
+
+    void clear() { state->areas.clear(); }
+
+    struct State
+    {
+        juce::RectangleList<int> areas;   // in the component's coordinates
+    };
+
+private:
+    std::shared_ptr<State> state;
+    juce::Component::SafePointer<juce::Component> component;
+};
+
+// Paints a component as the window does when only part of it needs drawing (an uncovered menu, a
+// hidden tooltip): the graphics context is clipped to `clip`, in the component's coordinates.
+juce::Image paintClipped (juce::Component& component, juce::Rectangle<int> clip);
 
 //==============================================================================
 // Begins, ends and changes of host parameters, in order.

@@ -272,3 +272,34 @@ TEST (Meter, BarSpansMinus48ToPlus3Dbfs)
     EXPECT_EQ (img.getPixelAt (7, top - 3), palette::panelDeep);
     EXPECT_TRUE (uitest::closeTo (img.getPixelAt (24, (int) (yb - 48.0f / 51.0f * bh) + 1), palette::warn, 10)) << "a held peak of 1 is drawn in warn";
 }
+
+//==============================================================================
+TEST (Chip, RefreshAsksForARepaintOnlyWhenItsOnStateOrTextMoved)
+{
+    ChipBench b;
+    bool on = false;
+    juce::String shown = "ONE";
+    b.chip.isOn = [&] { return on; };
+    b.chip.getText = [&] { return shown; };
+    uitest::snapshot (b.chip);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+    } cases[] {
+        { "nothing", [] {}, false },
+        { "on", [&] { on = true; }, true },
+        { "text", [&] { shown = "TWO"; }, true },
+        { "both back", [&] { on = false; shown = "ONE"; }, true },
+    };
+    for (const auto& k : cases)
+    {
+        k.change();
+        uitest::RepaintLog log (b.chip);
+        b.chip.refresh();
+        EXPECT_EQ (log.any(), k.repaints) << k.what;
+        uitest::snapshot (b.chip);   // the paint notes what it drew
+    }
+}

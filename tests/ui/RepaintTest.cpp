@@ -1,0 +1,233 @@
+// What the editor asks the window to redraw when something it shows changes without an edit: a
+// selection, a paint that reached only part of a panel, the playing pattern, a host switch. Each
+// check records repaint requests from a clean start (uitest::RepaintLog).
+
+#include "LanePageKit.h"
+#include "SlicePageKit.h"
+
+#include "model/Parameters.h"
+
+#include <gtest/gtest.h>
+
+using namespace nib::ui;
+using uitest::Mouse;
+using uitest::RepaintLog;
+
+namespace
+{
+    // The SLICE page with a cell on steps 2-4 of track 0, drawn once.
+    struct SliceFixture : slicekit::SlicePage
+    {
+        Mouse mouse { grid() };
+
+        SliceFixture()
+        {
+            row (0, 0, "..1--");
+            uitest::snapshot (grid());
+        }
+
+        // The selection outline of the cell (head, length) on a track: the grid's own geometry,
+        // 132 pixels of header, six rows, steps of equal width.
+        juce::Rectangle<int> outline (int track, int head, int length)
+        {
+            const float stepW = ((float) grid().getWidth() - 132.0f) / (float) pattern().steps;
+            const float rowH = (float) grid().getHeight() / 6.0f;
+            return juce::Rectangle<float> (132.0f + (float) head * stepW + 1.0f, (float) track * rowH + 2.0f,
+                                           (float) length * stepW - 2.0f, rowH - 4.0f)
+                .getSmallestIntegerContainer();
+        }
+    };
+}
+
+TEST (Repaint, ARightClickRepaintsTheOldAndTheNewSelectionOutline)
+{
+    SliceFixture f;
+    uitest::MenuCapture menus;
+    ASSERT_EQ (f.c().ui.selTrack, 1);
+    ASSERT_EQ (f.c().ui.selStep, 0);
+
+    RepaintLog log (f.grid());
+    f.mouse.rightClick (f.at (0, 3));
+    ASSERT_EQ (menus.count(), 1) << "the cell menu is open";
+    EXPECT_EQ (f.c().ui.selTrack, 0);
+    EXPECT_EQ (f.c().ui.selStep, 2);
+    EXPECT_TRUE (log.covers (f.outline (1, 0, 1))) << "the old outline goes";
+    EXPECT_TRUE (log.covers (f.outline (0, 2, 3))) << "the new one goes round the whole cell";
+}
+
+TEST (Repaint, ASelectionOnlyChangeIsRepaintedByTheNextRefresh)
+{
+    SliceFixture f;
+    f.c().refresh();
+
+    // Another panel, a late menu result or a test moves the selection; no edit, no engine change.
+    RepaintLog log (f.grid());
+    f.c().ui.selTrack = 4;
+    f.c().ui.selStep = 9;
+    f.c().refresh();
+    EXPECT_TRUE (log.covers (f.outline (1, 0, 1)));
+    EXPECT_TRUE (log.covers (f.outline (4, 9, 1)));
+
+    log.clear();
+    f.c().refresh();
+    EXPECT_FALSE (log.any()) << "nothing moved: nothing is asked for";
+}
+
+TEST (Repaint, APaintOfPartOfTheSliceGridAsksForWhatItRedrewElsewhere)
+{
+    // The selection moves while nothing asks for a repaint; then the window redraws only a small
+    // uncovered area far from both outlines, as when a menu or a tooltip closes there.
+    SliceFixture f;
+    f.c().ui.selTrack = 0;
+    f.c().ui.selStep = 3;
+
+    RepaintLog log (f.grid());
+    uitest::paintClipped (f.grid(), { 1100, 270, 60, 30 });
+    EXPECT_TRUE (log.covers (f.outline (1, 0, 1)));
+    EXPECT_TRUE (log.covers (f.outline (0, 2, 3)));
+
+    // The asked-for paint shows what the kept picture holds: the outline where the selection is.
+    const auto image = uitest::snapshot (f.grid());
+    EXPECT_GT (image.getPixelAt (f.outline (0, 2, 3).getX(), 26).getBrightness(), 0.8f) << "the new outline's left side";
+    EXPECT_LT (image.getPixelAt (f.outline (1, 0, 1).getX(), 52 + 26).getBrightness(), 0.3f) << "no outline left on the old step";
+
+    // A whole paint leaves nothing to ask for.
+    log.clear();
+    f.c().ui.selStep = 0;
+    uitest::snapshot (f.grid());
+    EXPECT_FALSE (log.any());
+}
+
+TEST (Repaint, APaintOfPartOfTheLaneGridAsksForTheRowsItRedrewAndLeavesLiveMarksUnshown)
+{
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.steps = 1;
+        p.lane[3].steps = 8;
+        p.lane[2] = lanekit::lane ("#==");
+    });
+    lanekit::writePlaying (f.p(), 0, 0);
+    f.content().refresh();
+    uitest::snapshot (f.grid());
+    auto& grid = f.grid();
+    const float rowH = (float) grid.getHeight() / 16.0f;
+    const auto row = [&] (int r) { return juce::Rectangle<float> (0.0f, (float) r * rowH, (float) grid.getWidth(), rowH).toNearestInt(); };
+    const juce::Rectangle<int> corner { 1100, (int) (12 * rowH), 60, 10 };
+
+    // The block on row 2 becomes selected, and lane 3 moves on its own length, while the pattern's
+    // step (the one the refresh compares) stays; the window redraws only a corner of row 12.
+    f.ui().selLane = 2;
+    f.ui().selBlock = 0;
+    f.p().engine->paint.laneStep[3] = 2;
+    RepaintLog log (grid);
+    uitest::paintClipped (grid, corner);
+    EXPECT_TRUE (log.covers (row (2).reduced (0, 1))) << "the redrawn row";
+
+    // The lane's playing mark was drawn only into the corner: the refresh still sees it move.
+    log.clear();
+    f.content().refresh();
+    EXPECT_TRUE (log.touches (row (3).reduced (0, 1)));
+}
+
+TEST (Repaint, TheTabBandFollowsEitherPlayingPatternItsLengthAndItsStepWhileStopped)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    auto& engine = *f.p().engine;
+    uitest::Mouse mouse (c.sliceBar.stepsField);
+    c.refresh();
+    const juce::Rectangle<int> band { 12, 58, 1256, 46 };
+
+    // Each change, from the state the one before left, with the transport stopped unless a step is named.
+    uitest::DisplayState d;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+    };
+    const Case cases[] {
+        { "nothing", [] {}, false },
+        { "SLICE plays pattern 3", [&] { d.slicePattern = 2; uitest::writeDisplay (engine, d); }, true },
+        { "then pattern 4", [&] { d.slicePattern = 3; uitest::writeDisplay (engine, d); }, true },
+        { "PAINT plays pattern 2", [&] { d.paintPattern = 1; uitest::writeDisplay (engine, d); }, true },
+        { "STEPS 16 to 20 on the shown (playing) SLICE pattern",
+          [&] { mouse.dragFromTo (mouse.centreOf (c.sliceBar.stepsField), mouse.centreOf (c.sliceBar.stepsField) + juce::Point<float> (28.0f, 0.0f)); },
+          true },
+        { "a pattern that does not play changes length",
+          [&] { f.p().store.changeSlice (9, [] (nib::SlicePattern& p) { p.steps = 7; }); }, false },
+        { "the playing PAINT pattern changes length",
+          [&] { f.p().store.changePaint (1, [] (nib::PaintPattern& p) { p.steps = 12; }); }, true },
+        { "only the PAINT step moves", [&] { d.paintStep = 3; uitest::writeDisplay (engine, d); }, true },
+        { "only the SLICE step moves", [&] { d.sliceStep = 0; uitest::writeDisplay (engine, d); }, true },
+    };
+
+    for (const auto& k : cases)
+    {
+        RepaintLog log (c);
+        k.change();
+        c.refresh();
+        EXPECT_EQ (log.covers (band), k.repaints) << k.what;
+    }
+    EXPECT_EQ (f.p().store.bank.slice[3].steps, 20);
+}
+
+TEST (Repaint, ASliceTrackSwitchedByTheHostIsRepaintedWhileItPlaysNothing)
+{
+    SliceFixture f;
+    f.c().refresh();
+    const float rowH = (float) f.grid().getHeight() / 6.0f;
+    const auto header = [&] (int t) { return juce::Rectangle<float> (0.0f, (float) t * rowH, 132.0f, rowH).toNearestInt(); };
+    const auto dotCentre = [&] (int t) { return juce::Point<int> (17, juce::roundToInt ((float) t * rowH + rowH / 2.0f)); };
+
+    // Stopped: no step plays, no track is active. Automation switches SHAPE off, then on again.
+    for (const float value : { 0.0f, 1.0f })
+    {
+        RepaintLog log (f.grid());
+        f.param (nib::sliceTrackId (2)).setValueNotifyingHost (value);
+        f.c().refresh();
+        EXPECT_TRUE (log.covers (header (2))) << value;
+
+        // A dot switched off is an unlit well (panelDeep); switched on, the track colour at alpha 0x73
+        // (not active) over the header plate.
+        const auto dot = uitest::snapshot (f.grid()).getPixelAt (dotCentre (2).x, dotCentre (2).y);
+        if (value == 0.0f)
+            EXPECT_EQ (dot.getARGB(), 0xff0d1016u);
+        else
+            EXPECT_TRUE (uitest::closeTo (dot, juce::Colour (0xff181c26).overlaidWith (juce::Colour (0xffb7e36a).withAlpha ((juce::uint8) 0x73))))
+                << dot.toDisplayString (true);
+    }
+}
+
+TEST (Repaint, TheQueuedOutlineIsRepaintedWhenItsPatternTakesOver)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    auto& engine = *f.p().engine;
+
+    // Chip i of a bar lies at x 28 i, y 3, 25 x 28; the queued outline is drawn 1.5 outside it, 2 wide.
+    const juce::Rectangle<int> ring { 28 * 5 - 3, 0, 25 + 6, 28 + 6 };
+    for (int m = 0; m < 2; ++m)
+    {
+        c.setPage (m);
+        auto& bar = m == 0 ? c.sliceBar : c.paintBar;
+
+        // Playing pattern 1 with 6 queued: the shown pattern already is 6.
+        uitest::DisplayState d;
+        (m == 0 ? d.sliceQueued : d.paintQueued) = 5;
+        uitest::writeDisplay (engine, d);
+        c.refresh();
+        ASSERT_EQ (c.ui.pattern[m], 5);
+
+        // Pattern 6 takes over: the shown pattern and the edit count stay; the blinking outline goes.
+        RepaintLog log (bar);
+        (m == 0 ? d.sliceQueued : d.paintQueued) = -1;
+        (m == 0 ? d.slicePattern : d.paintPattern) = 5;
+        uitest::writeDisplay (engine, d);
+        c.refresh();
+        EXPECT_TRUE (log.covers (ring)) << m;
+    }
+}
