@@ -97,7 +97,9 @@ TEST (SliceStagesEngineRuns, EffectCellsStartAndChangeWithoutClicks)
     // Small patterns of FX cells over a sustained saw chord, other notes on the right, measured as the
     // click and burst scan measures (a chord alone reads about 1.5 and a few dB). A Pitch cell that
     // follows another with more or less feedback, or wakes with feedback, must not step what it records:
-    // its grains replay the ring a grain's lag later.
+    // its grains replay the ring a grain's lag later. A Wide cell with a Haas delay, woken from a closed
+    // slot, must not step from the silence of its cleared line into the delayed channel when the delay
+    // comes round.
     struct FxCell
     {
         int track;         // 4 FX A, 5 FX B
@@ -113,12 +115,18 @@ TEST (SliceStagesEngineRuns, EffectCellsStartAndChangeWithoutClicks)
     };
     const float noShift = binCentre (Fmt::Semitones24, 24), downFive = binCentre (Fmt::Semitones24, 19);
     const float grain = realToValue (Fmt::GrainMs, 40.0);
+    auto haas = [] (double ms) { return realToValue (Fmt::HaasMs, ms); };
+    auto width = [] (double share) { return realToValue (Fmt::Percent200, share); };
     const Case cases[] = {
         { "Pitch, feedback 0 then 60 % then 0", { { 4, 2, 4, fx::kPitch, { noShift, grain, 0.0f, 0.0f, 0.0f, 1.0f } },
                                                   { 4, 6, 4, fx::kPitch, { noShift, grain, 0.0f, 0.6f, 0.0f, 1.0f } },
                                                   { 4, 10, 4, fx::kPitch, { noShift, grain, 0.0f, 0.0f, 0.0f, 1.0f } } } },
         { "Pitch down five, detuned, feedback 85 % then 20 %", { { 4, 2, 6, fx::kPitch, { downFive, grain, 0.3f, 1.0f, 0.0f, 1.0f } },
                                                                  { 4, 8, 6, fx::kPitch, { downFive, grain, 0.3f, 0.2f, 0.0f, 1.0f } } } },
+        { "Wide 135 %, Haas 6 ms", { { 5, 3, 8, fx::kWide, { width (1.35), haas (6.0), 0.0f, 0.0f, 0.0f, 1.0f } } } },
+        { "Wide 180 %, Haas 12 ms, twice from a closed slot", { { 5, 2, 3, fx::kWide, { width (1.8), haas (12.0), 0.0f, 0.0f, 0.0f, 1.0f } },
+                                                                 { 5, 8, 3, fx::kWide, { width (1.8), haas (12.0), 0.0f, 0.0f, 0.0f, 1.0f } } } },
+        { "Wide 100 %, Haas 20 ms, half mixed", { { 5, 4, 4, fx::kWide, { width (1.0), haas (20.0), 0.0f, 0.0f, 0.0f, 0.5f } } } },
     };
 
     const double fs = 48000.0;
