@@ -48,14 +48,39 @@ double stepAt (double p, int steps, int rate, float swing)
 
 int binOf (const nib::ParamInfo& info, float value) { return (int) nib::mapValue (info.fmt, value); }
 
+// A replay this many semitones off the recorded speed reads the chord's edges twice as sharp (or its
+// neighbours half as sharp): the measures take the chord's own edges for clicks.
+constexpr double kPitchedSemitones = 4.0;
+// From this Drive amount (12 dB of drive) the Warm and Tube curves bend the chord's peaks, and the band
+// above 12 kHz comes and goes with them, as an alias-free curve's does.
+constexpr double kSaturatingAmount = 1.0 / 3.0;
+// The soft limiter's threshold, -1 dBFS in single precision: above it the output is bent toward full scale.
+constexpr float kLimiterThreshold = 0.8912509f;
+
+// The largest magnitude value k of a cell reaches, its modulation swinging it either way.
+double reach (int track, const nib::Cell& cell, int k)
+{
+    const auto fmt = nib::cellInfo (track, cell.type).param[(size_t) k].fmt;
+    const double v = cell.value[(size_t) k];
+    const double d = cell.modSource[(size_t) k] != 0 ? std::abs ((double) cell.modDepth[(size_t) k]) : 0.0;
+    return std::max (std::abs (nib::mapValue (fmt, std::clamp (v - d, 0.0, 1.0))),
+                     std::abs (nib::mapValue (fmt, std::clamp (v + d, 0.0, 1.0))));
+}
+
 // The edge a cell is meant to have, from what its Part sets, or "" when it should play smoothly. Some
 // edges come only with the cell's start (`started`).
 std::string sliceHardEdge (int track, const nib::Cell& cell, bool started)
 {
     const int type = cell.type;
+    const bool pitched = (track == 0 && reach (track, cell, 1) >= kPitchedSemitones)
+                      || (track == 1 && type == 1 && reach (track, cell, 2) >= kPitchedSemitones)
+                      || ((track == 4 || track == 5) && type == 9 && reach (track, cell, 0) >= kPitchedSemitones);
+    if (pitched)
+        return "pitched replay";
     switch (track)
     {
         case 1:
+            if (type == 4) return "ping-pong turnaround";  // the read turns round without a fade
             if (type == 6) return "tape stop";
             return type == 8 ? "scratch speed" : "";
         case 2:
@@ -66,6 +91,8 @@ std::string sliceHardEdge (int track, const nib::Cell& cell, bool started)
         case 5:
             if (type == 3 && binOf (nib::cellInfo (track, type).param[1], cell.value[1]) % 3 != 0)
                 return "hard drive curve";  // Hard, Fold and Rect
+            if (type == 3 && reach (track, cell, 0) >= kSaturatingAmount)
+                return "saturation";  // Warm and Tube bend the peaks
             if (type == 4 && started) return "carrier restart";
             if (type == 11) return "held samples";
             if (type == 12) return "crackle";
@@ -83,7 +110,16 @@ std::string laneHardEdge (const nib::Lane& lane, int index, bool started)
         case 4: return bin (0) == 0 || bin (0) == 2 ? "tape stop" : "";  // modes Stop and Stop+Go
         case 6: return lane.value[1] < 0.999f ? "rhythmic gate" : "";   // a Duty below 100 %
         case 8: return "held samples";
-        case 9: return bin (0) % 3 != 0 ? "hard drive curve" : "";
+        case 9:
+        {
+            if (bin (0) % 3 != 0)
+                return "hard drive curve";
+            double amount = lane.value[1];
+            for (const auto& m : lane.mod)
+                if (m.src != 0 && m.dst == 1)
+                    amount += std::abs ((double) m.depth);
+            return amount >= kSaturatingAmount ? "saturation" : "";  // Warm and Tube bend the peaks
+        }
         case 11: return bin (1) >= 2 ? "square or saw carrier" : (started ? "carrier restart" : "");
         default: return "";
     }
@@ -248,6 +284,13 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                         addName (f.hardEdge, edge);
                 }
         }
+        for (const auto* side : { &rec.out.left, &rec.out.right })
+            for (int64_t i = std::max<int64_t> (early, 0); i <= std::min<int64_t> (late, side->size() - 1); ++i)
+                if (std::abs ((*side)[(size_t) i]) > kLimiterThreshold)
+                {
+                    addName (f.hardEdge, "soft limiter");
+                    break;
+                }
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         findings.push_back (f);
     }

@@ -14,6 +14,7 @@ void PitchShift::prepare (double fs)
     ring.prepare (std::trunc (1.4 * fs));
     granA.prepare (fs);
     granB.prepare (fs);
+    fedBack.setTime (0.005, fs);
     reset();
 }
 
@@ -28,6 +29,7 @@ void PitchShift::wake() noexcept
     granA.rest();
     granB.rest();
     lastL = lastR = 0.0f;
+    fedBack.value = 0.0;
 }
 
 void PitchShift::set (double shift, double grainMs, double detuneAmount, double feedbackAmount) noexcept
@@ -36,6 +38,7 @@ void PitchShift::set (double shift, double grainMs, double detuneAmount, double 
     grainSize = sampleRate * grainMs * 0.001;
     detune = 0.35 * detuneAmount;
     feedback = 0.85 * std::clamp (feedbackAmount, 0.0, 1.0);
+    fedBack.target = feedback;
 }
 
 void PitchShift::process (float* left, float* right, int numSamples) noexcept
@@ -52,10 +55,11 @@ void PitchShift::process (float* left, float* right, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
+        const double g = fedBack.step();
         const double fL = fastTanh (lastL);
         const double fR = fastTanh (lastR);
         const auto w = static_cast<double> (ring.written);
-        ring.write (static_cast<float> (left[i] + fL * feedback), static_cast<float> (right[i] + fR * feedback));
+        ring.write (static_cast<float> (left[i] + fL * g), static_cast<float> (right[i] + fR * g));
 
         float aL = 0.0f, aR = 0.0f;
         granA.process (ring, w - lagA, ratioA, grainSize, 0.0, 0.0, aL, aR, 2);

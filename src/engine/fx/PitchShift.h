@@ -3,6 +3,7 @@
 // Granular pitch shifter: records its input (plus feedback) into a ring of its own and replays it with two
 // granulators, one per channel when the channels are detuned against each other.
 
+#include "engine/Dsp.h"
 #include "engine/Ring.h"
 
 namespace nib
@@ -18,6 +19,9 @@ struct PitchShift
     double grainSize = 2000.0;  // [samples]
     double detune = 0.0;        // semitones below on the left, above on the right
     double feedback = 0.0;      // 0..0.85
+    // The share fed back now: it glides to `feedback`, and from 0 after a wake, so neither a new cell's
+    // feedback nor the restarted grains step what the ring records (the grains would replay the step).
+    Smoother fedBack;
     float lastL = 0.0f, lastR = 0.0f;
 
     void prepare (double fs);

@@ -1,6 +1,7 @@
 #include "engine/fx/Wide.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nib
 {
@@ -11,6 +12,7 @@ void Wide::prepare (double newSampleRate)
     line.prepare (0.03, sampleRate);
     width.coef = Smoother::coefFor (0.004, sampleRate);
     delay.coef = Smoother::coefFor (0.02, sampleRate);
+    onsetSamples = 0.003 * sampleRate;
     snap = true;
 }
 
@@ -46,7 +48,15 @@ void Wide::process (float* left, float* right, int numSamples) noexcept
 
         double r = right[i];
         if (d > 0.01)
-            r = cubicTap (line, line.writeIndex, std::clamp (d + 2.0, 2.0, maxDistance));
+        {
+            const double distance = std::clamp (d + 2.0, 2.0, maxDistance);
+            r = cubicTap (line, line.writeIndex, distance);
+            // A cleared line reads silence until the delay comes round: the delayed channel then comes in
+            // over 3 ms, as a slot's gate opens, instead of stepping up from zero.
+            const double heard = static_cast<double> (line.writeIndex) - std::floor (distance) - 2.0;
+            if (heard < onsetSamples) [[unlikely]]
+                r *= heard > 0.0 ? heard / onsetSamples : 0.0;
+        }
 
         const double l = left[i];
         const double mid = (r + l) * 0.5;

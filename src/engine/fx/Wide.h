@@ -13,6 +13,7 @@ struct Wide
     Smoother width;              // 0 mono .. 1 unchanged .. 2 wider, 4 ms
     Smoother delay;              // delay of the right channel [samples], 20 ms
     double sampleRate = 48000.0;
+    double onsetSamples = 144.0; // 3 ms: the delayed channel's fade-in once a cleared line has history
     bool snap = true;            // the next write of the targets jumps the smoothers
 
     // Allocates the line (30 ms); call while audio is stopped.

@@ -52,12 +52,13 @@ TEST (Wide, DoubleWidthDoublesTheSide)
 
 TEST (Wide, HaasDelaysTheRightChannel)
 {
-    // 10 ms at 48 kHz: the line reads 480 + 1 samples back.
-    const kit::Stereo in (kit::impulse (2000, 100, 0.8f), kit::impulse (2000, 100, 0.6f));
+    // 10 ms at 48 kHz: the line reads 480 + 1 samples back. The impulses come after the first 3 ms of the
+    // line's history, which fade in.
+    const kit::Stereo in (kit::impulse (2000, 400, 0.8f), kit::impulse (2000, 400, 0.6f));
     const auto out = widened (1.0, 10.0, in);
-    EXPECT_EQ (kit::onset (out.right, 1e-6f), 100 + 481);
-    EXPECT_NEAR (out.right[581], 0.6f, 1e-6f);
-    EXPECT_NEAR (out.left[100], 0.8f, 1e-6f);
+    EXPECT_EQ (kit::onset (out.right, 1e-6f), 400 + 481);
+    EXPECT_NEAR (out.right[881], 0.6f, 1e-6f);
+    EXPECT_NEAR (out.left[400], 0.8f, 1e-6f);
 }
 
 TEST (Wide, WidthGlidesAndResetClearsTheLine)
