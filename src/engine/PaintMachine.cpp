@@ -2,6 +2,7 @@
 
 #include "engine/Conditions.h"
 #include "engine/Hash.h"
+#include "model/Blocks.h"
 #include "model/Catalogue.h"
 #include "model/Formats.h"
 
@@ -147,10 +148,7 @@ const PaintPattern& PaintMachine::patternAt (int index) const noexcept
 
 int PaintMachine::laneLength (int i) const noexcept
 {
-    const auto& pat = playingPattern();
-    const int own = pat.lane[static_cast<size_t> (i)].steps;
-    const int length = own != 0 ? std::min (own, kMaxSteps) : pat.steps;
-    return std::clamp (length, 1, kMaxSteps);
+    return blocks::laneLength (playingPattern(), i);
 }
 
 bool PaintMachine::paintedNow (int i) const noexcept
@@ -159,7 +157,7 @@ bool PaintMachine::paintedNow (int i) const noexcept
         || step < 0)
         return false;
     const int s = laneStepOf (laneLength (i));
-    return bitSet (playingPattern().lane[static_cast<size_t> (i)].on, s);
+    return blocks::painted (playingPattern().lane[static_cast<size_t> (i)], s);
 }
 
 //==============================================================================
@@ -257,19 +255,15 @@ void PaintMachine::evaluate (int i, double now, bool continuous) noexcept
         return;
     }
 
-    const auto painted = [&lane] (int x) { return bitSet (lane.on, x); };
-    const auto isHead = [&lane, &painted] (int x) { return x == 0 || bitSet (lane.start, x) || ! painted (x - 1); };
-
     int head = s;
     if (continuous && (st.running || st.skipped))
     {
-        if (s != 0 && ! bitSet (lane.start, s) && painted (s - 1))
+        if (! blocks::startsBlock (lane, s))
             return;  // the block goes on (a skipped one stays silent)
     }
     else
     {
-        while (head > 0 && ! isHead (head))
-            --head;
+        head = blocks::firstStep (lane, s);
     }
 
     const int64_t pass = passOf (L);
@@ -290,10 +284,8 @@ void PaintMachine::evaluate (int i, double now, bool continuous) noexcept
     st.start = sampleClock;
     st.startBeat = now;
 
-    // The block runs over painted steps up to the next start bit or the end of the lane.
-    int n = 1;
-    while (head + n < L && painted (head + n) && ! bitSet (lane.start, head + n))
-        ++n;
+    // The block ends at the next start bit, unpainted step or the end of the lane.
+    const int n = blocks::length (lane, head, L - head);
 
     const int64_t e = globalStep + head + n - s;  // global step at which the block ends
     const double endBeat = StepGrid::of (pat.rate, pat.swing).start (e);

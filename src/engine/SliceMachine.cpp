@@ -3,6 +3,7 @@
 #include "engine/Hash.h"
 #include "model/Catalogue.h"
 #include "model/Formats.h"
+#include "model/Steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,19 +86,14 @@ const SlicePattern& SliceMachine::patternAt (int index) const noexcept
 //==============================================================================
 int SliceMachine::headOf (int t) const noexcept
 {
-    const auto& cells = playingPattern().cell[static_cast<size_t> (t)];
-    int i = std::clamp (step, 0, kMaxSteps - 1);
-    while (i > 0 && cells[static_cast<size_t> (i)].type == kTie)
-        --i;
-    return i;
+    return steps::headOf (playingPattern(), t, step);
 }
 
 int SliceMachine::expectedType (int t) const noexcept
 {
     if (! enabled (t) || step < 0)
         return 0;
-    const int type = playingPattern().cell[static_cast<size_t> (t)][static_cast<size_t> (headOf (t))].type;
-    return type == kTie ? 0 : type;
+    return steps::headType (playingPattern(), t, step);
 }
 
 double SliceMachine::progress (int t) const noexcept
@@ -126,9 +122,7 @@ bool SliceMachine::evaluate (int t, double position, bool continuous) noexcept
 
     const int i = headOf (t);
     const Cell& head = cells[static_cast<size_t> (i)];
-    int f = 0;
-    if (enabled (t) && step >= 0)
-        f = head.type == kTie ? 0 : head.type;
+    const int f = expectedType (t);
 
     // Playing on over a tie: the running cell (or its rejection) simply continues.
     if (continuous && f != 0 && step != i && ts.head == i && ts.type == f)
@@ -143,10 +137,7 @@ bool SliceMachine::evaluate (int t, double position, bool continuous) noexcept
 
     // The cell covers its head and the ties after it, up to the pattern's end, and lasts until the
     // start of the first step after its last tied step.
-    int ties = 0;
-    while (i + ties + 1 < steps && cells[static_cast<size_t> (i + ties + 1)].type == kTie)
-        ++ties;
-    const int64_t end = globalStep + (i + ties + 1 - step);
+    const int64_t end = globalStep + (i + steps::lengthOf (pat, t, i) - step);
     const StepGrid grid = StepGrid::of (pat.rate, pat.swing);
     const double samples = (grid.start (end) - position) * samplesPerBeat;
     ts.length = std::max (std::round (samples * 256.0) / 256.0, 16.0);

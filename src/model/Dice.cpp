@@ -5,6 +5,7 @@
 #include "model/Catalogue.h"
 #include "model/Formats.h"
 #include "model/Library.h"
+#include "model/Steps.h"
 #include "model/Validation.h"
 
 namespace nib
@@ -22,19 +23,6 @@ float jittered (float value, double amount, Rng& rng) noexcept
 {
     const double v = value + rng.bipolar() * amount;
     return static_cast<float> (std::max (std::min (v, 1.0), 0.0));
-}
-
-Cell tieCell() noexcept
-{
-    Cell c;
-    c.type = kTie;
-    return c;
-}
-
-bool isUsable (const Cell& userStep) noexcept
-{
-    // A user step is never a tie in a validated bank; an unvalidated one is passed over like an empty step.
-    return userStep.type != 0 && userStep.type != kTie;
 }
 
 } // namespace
@@ -79,7 +67,8 @@ void randomiseTrack (SlicePattern& pattern, int track, int strength, Rng& rng, c
         if (rng.next() % 6 == 0)
         {
             const auto& u = user[(size_t) (rng.next() & 3u)];
-            if (isUsable (u))
+            // A user step is never a tie in a validated bank; an unvalidated one is passed over like an empty step.
+            if (steps::isCell (u))
             {
                 candidate = u;
                 fromUser = true;
@@ -110,7 +99,7 @@ void randomiseTrack (SlicePattern& pattern, int track, int strength, Rng& rng, c
         {
             const int ties = (int) rng.below (3);
             for (int s = g + 1; s <= g + ties && s < steps; ++s)
-                cells[(size_t) s] = tieCell();
+                cells[(size_t) s] = steps::freshTie();
             g += ties + 1;
         }
         else

@@ -1,4 +1,5 @@
 #include "model/Validation.h"
+#include "model/Blocks.h"
 #include "model/Catalogue.h"
 
 #include <cmath>
@@ -53,8 +54,6 @@ namespace
         p.swing = clampOr (p.swing, 0.0f, 1.0f, 0.0f);
     }
 
-    inline bool painted (uint32_t mask, int s) noexcept { return ((mask >> s) & 1u) != 0; }
-
     void sanitiseLane (Lane& lane, int index) noexcept
     {
         lane.start &= lane.on;
@@ -69,8 +68,7 @@ namespace
             if (lane.cond[i] > 11)
                 lane.cond[i] = 0;
 
-            const bool beginsBlock = painted (lane.on, s) && (s == 0 || painted (lane.start, s) || ! painted (lane.on, s - 1));
-            if (! beginsBlock)
+            if (! blocks::startsBlock (lane, s))
             {
                 lane.chance[i] = 100;
                 lane.cond[i] = 0;

@@ -1,5 +1,6 @@
 #include "ui/Content.h"
 
+#include "model/Steps.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -13,19 +14,6 @@ namespace
     {
         if (k.needsRepaint())
             k.repaint();
-    }
-
-    // Type of the head cell of (track, step) in a SLICE pattern, 0 when there is none.
-    int headType (const SlicePattern& p, int track, int step)
-    {
-        if (step < 0 || step >= p.steps)
-            return 0;
-        const auto& cells = p.cell[(size_t) juce::jlimit (0, kNumTracks - 1, track)];
-        int s = step;
-        while (s > 0 && cells[(size_t) s].type == kTie)
-            --s;
-        const int type = cells[(size_t) s].type;
-        return type == 0 || type == kTie ? 0 : type;
     }
 
     bool differs (float a, float b)
@@ -151,7 +139,8 @@ void Content::refreshSlicePage()
 
     auto& inspector = cellInspector;
     const auto& pattern = processor.store.bank.slice[(size_t) shown];
-    const int type = headType (pattern, ui.selTrack, ui.selStep);
+    const auto* head = steps::headCell (pattern, ui.selTrack, ui.selStep);
+    const int type = head != nullptr ? head->type : 0;
     const bool selectionMoved = ui.selTrack != inspector.shownTrack || ui.selStep != inspector.shownStep
                                 || type != inspector.shownType || shown != inspector.shownPattern;
     if (selectionMoved || (editCount != inspector.shownEditCount && ! inspector.dragging))

@@ -1,54 +1,12 @@
 #pragma once
 
+#include "model/Blocks.h"
 #include "ui/Ui.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace nib::ui
 {
-
-// The block rules of a PAINT lane. A painted step begins a block when it is step 0, carries a start
-// bit, or follows an unpainted step; the block runs on while the next step is painted and has no
-// start bit. Steps are 0..31; every function ignores steps outside that range.
-namespace blocks
-{
-    bool painted (const Lane&, int step) noexcept;
-    bool startsBlock (const Lane&, int step) noexcept;
-
-    // First step of the block holding `step` (walks back over painted steps without a start bit).
-    int firstStep (const Lane&, int step) noexcept;
-
-    // Length of the block beginning at `first`, counted up to `limit` steps (at least 1).
-    int length (const Lane&, int first, int limit) noexcept;
-
-    // Own length of the lane, else the pattern's.
-    int laneLength (const PaintPattern&, int lane) noexcept;
-
-    // Plates per row: the longest of the pattern and its lanes, 1..32.
-    int columns (const PaintPattern&) noexcept;
-
-    // Gives a painted step `e` a start bit, so the steps from e on stay a block of their own.
-    void markAfter (Lane&, int e) noexcept;
-
-    // A one-step block at `step`; a painted step after it without a start bit joins it.
-    void paintOne (Lane&, int step) noexcept;
-
-    // Clears the block (first, len) and keeps the block after it apart.
-    void erase (Lane&, int first, int len) noexcept;
-
-    // Erases the whole block holding `step` (counted up to step 31); nothing when it is unpainted.
-    void eraseAt (Lane&, int step) noexcept;
-
-    // Moves the block (first, len) to begin at `to`, with its chance and condition; blocks in the way
-    // are overwritten and the rest of one beyond the new end becomes a block of its own.
-    void move (Lane&, int first, int to, int len) noexcept;
-
-    // Changes the length of the block at `first` from `from` to `to` steps, absorbing what it grows over.
-    void resize (Lane&, int first, int from, int to) noexcept;
-
-    // Makes the block at `first` the tail of the block right before it; false when there is none.
-    bool joinWithBefore (Lane&, int first) noexcept;
-}
 
 // The PAINT lane grid: sixteen lanes in the pattern's lane order; paint, erase, move, resize blocks.
 class LaneGrid : public juce::Component,

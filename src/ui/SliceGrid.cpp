@@ -15,89 +15,6 @@ namespace nib::ui
 {
 
 //==============================================================================
-namespace steps
-{
-    namespace
-    {
-        auto& cellsOf (const SlicePattern& p, int track) noexcept { return p.cell[(size_t) juce::jlimit (0, kNumTracks - 1, track)]; }
-        auto& cellsOf (SlicePattern& p, int track) noexcept { return p.cell[(size_t) juce::jlimit (0, kNumTracks - 1, track)]; }
-        int stepsOf (const SlicePattern& p) noexcept { return juce::jlimit (0, kMaxSteps, (int) p.steps); }
-    }
-
-    int headOf (const SlicePattern& p, int track, int step) noexcept
-    {
-        const auto& cells = cellsOf (p, track);
-        int s = juce::jlimit (0, kMaxSteps - 1, step);
-        while (s > 0 && cells[(size_t) s].type == kTie)
-            --s;
-        return s;
-    }
-
-    int lengthOf (const SlicePattern& p, int track, int head) noexcept
-    {
-        const auto& cells = cellsOf (p, track);
-        const int n = stepsOf (p);
-        int len = 1;
-        for (int i = head + 1; i < n && cells[(size_t) i].type == kTie; ++i)
-            ++len;
-        return len;
-    }
-
-    bool occupied (const SlicePattern& p, int track, int step) noexcept
-    {
-        const auto& cells = cellsOf (p, track);
-        return cells[(size_t) juce::jlimit (0, kMaxSteps - 1, step)].type != 0 && cells[(size_t) headOf (p, track, step)].type != 0;
-    }
-
-    const Cell* headCell (const SlicePattern& p, int track, int step) noexcept
-    {
-        if (step < 0 || step >= stepsOf (p))
-            return nullptr;
-        const auto& c = cellsOf (p, track)[(size_t) headOf (p, track, step)];
-        return isCell (c) ? &c : nullptr;
-    }
-
-    Cell freshTie() noexcept
-    {
-        Cell c;
-        c.type = kTie;
-        return c;
-    }
-
-    void setLength (SlicePattern& p, int track, int head, int length) noexcept
-    {
-        auto& cells = cellsOf (p, track);
-        const int n = stepsOf (p);
-        int i = head + 1;
-        for (; i < n && i < head + length; ++i)
-            cells[(size_t) i] = freshTie();
-        for (; i < n && cells[(size_t) i].type == kTie; ++i)
-            cells[(size_t) i] = Cell {};
-    }
-
-    void erase (SlicePattern& p, int track, int head) noexcept
-    {
-        const int n = lengthOf (p, track, head);
-        auto& cells = cellsOf (p, track);
-        for (int i = head; i < head + n && i < kMaxSteps; ++i)
-            cells[(size_t) i] = Cell {};
-    }
-
-    void place (SlicePattern& p, int track, int head, const Cell& cell, bool freshTies) noexcept
-    {
-        auto& cells = cellsOf (p, track);
-        head = juce::jlimit (0, kMaxSteps - 1, head);
-        if (freshTies && isCell (cells[(size_t) head]))
-        {
-            const int n = lengthOf (p, track, head);
-            for (int i = head + 1; i < head + n; ++i)
-                cells[(size_t) i] = freshTie();
-        }
-        cells[(size_t) head] = cell;
-    }
-}
-
-//==============================================================================
 namespace
 {
     constexpr float kHeader = (float) SliceGrid::kHeaderWidth;
@@ -475,19 +392,11 @@ struct SliceGrid::View
     {
         if (t != selTrack || selStep < 0 || selStep >= steps)
             return { 0, 0 };
-        int i = selStep;
-        while (i > 0 && cells[(size_t) t][(size_t) i].type == kTie)
-            --i;
+        const int i = steps::headOf (cells[(size_t) t], selStep);
         return { i, cells[(size_t) t][(size_t) i].type != 0 ? lengthAt (t, i) : 1 };
     }
 
-    int lengthAt (int t, int head) const noexcept
-    {
-        int len = 1;
-        for (int i = head + 1; i < steps && cells[(size_t) t][(size_t) i].type == kTie; ++i)
-            ++len;
-        return len;
-    }
+    int lengthAt (int t, int head) const noexcept { return steps::lengthOf (cells[(size_t) t], steps, head); }
 };
 
 // The grid as last drawn, in device pixels, with what it showed. A paint redraws only the steps

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Steps.h"
 #include "ui/Ui.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,40 +9,6 @@
 
 namespace nib::ui
 {
-
-// The steps of one SLICE track as the grid, its menu and the inspector see them. A cell starts at its
-// head and runs on over the ties (type 255) after it.
-namespace steps
-{
-    // Neither empty nor a tie.
-    inline bool isCell (const Cell& c) noexcept { return c.type != 0 && c.type != kTie; }
-
-    // Walks back from `step` over ties; step 0 is a head whatever it holds. Track and step are clamped.
-    int headOf (const SlicePattern&, int track, int step) noexcept;
-
-    // 1 plus the ties right after `head`, counted only below the pattern's steps.
-    int lengthOf (const SlicePattern&, int track, int head) noexcept;
-
-    // The step's own type and its head's type are both not 0.
-    bool occupied (const SlicePattern&, int track, int step) noexcept;
-
-    // The real cell at the head of `step` when the step lies below the pattern's steps, else null.
-    const Cell* headCell (const SlicePattern&, int track, int step) noexcept;
-
-    // A cell of type 255 with every other field at the empty cell's value.
-    Cell freshTie() noexcept;
-
-    // Makes the cell at `head` `length` steps long (never past the pattern's last step): the steps
-    // after it become fresh ties, over whatever they held, and the ties that followed those are emptied.
-    void setLength (SlicePattern&, int track, int head, int length) noexcept;
-
-    // Empties the cell at `head` and its ties.
-    void erase (SlicePattern&, int track, int head) noexcept;
-
-    // Writes `cell` at `head` so that it keeps the old cell's length (1 on an empty step); with
-    // `freshTies` the old ties are rewritten as fresh ones, else left as they are.
-    void place (SlicePattern&, int track, int head, const Cell& cell, bool freshTies) noexcept;
-}
 
 // The ready-made cells of a track in sub-menus per cell type, in ascending type order, each named
 // after its type; item ids are `firstId` plus the index in the track's list (at most `maxItems`).

@@ -406,7 +406,7 @@ TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
     };
 
     check ("first paint");
-    f.store().changePaint (0, [] (nib::PaintPattern& p) { nib::ui::blocks::paintOne (p.lane[5], 13); });
+    f.store().changePaint (0, [] (nib::PaintPattern& p) { nib::blocks::paintOne (p.lane[5], 13); });
     check ("a painted step");
     f.store().changePaint (0, [] (nib::PaintPattern& p) { p.lane[3].chance[4] = 25; p.lane[3].cond[4] = 2; });
     check ("chance and condition");

@@ -3,6 +3,7 @@
 // The PAINT page under test: lanes written as pictures, the editor opened on the PAINT page,
 // positions of steps, headers and wells, and the undo history as names.
 
+#include "kit/LanePictures.h"
 #include "model/Dice.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/LaneGrid.h"
@@ -14,29 +15,9 @@
 namespace lanekit
 {
 
-// A lane from a picture, one character per step from step 0: '.' unpainted, '#' painted with a
-// start bit, '=' painted without one.
-inline nib::Lane lane (const std::string& picture)
-{
-    nib::Lane l;
-    for (size_t s = 0; s < picture.size() && s < 32; ++s)
-    {
-        if (picture[s] != '.')
-            l.on |= 1u << s;
-        if (picture[s] == '#')
-            l.start |= 1u << s;
-    }
-    return l;
-}
-
-// The picture of the first n steps of a lane.
-inline std::string picture (const nib::Lane& l, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += ((l.on >> i) & 1u) == 0 ? '.' : ((l.start >> i) & 1u) != 0 ? '#' : '=';
-    return s;
-}
+// Lanes as pictures: '.' unpainted, '#' painted with a start bit, '=' painted without one.
+using kit::lane;
+using kit::picture;
 
 // Runs the message loop until `done` holds, for at most a second (a repaint on the desktop).
 inline bool pumpUntil (const std::function<bool()>& done)
@@ -97,7 +78,7 @@ struct PaintPage : uitest::EditorFixture
     juce::Point<float> step (int row, int column, float dx = 0.5f)
     {
         const float rowH = (float) grid().getHeight() / 16.0f;
-        const float stepW = ((float) grid().getWidth() - 132.0f) / (float) nib::ui::blocks::columns (pattern (ui().pattern[1]));
+        const float stepW = ((float) grid().getWidth() - 132.0f) / (float) nib::blocks::columns (pattern (ui().pattern[1]));
         return { 132.0f + ((float) column + dx) * stepW, ((float) row + 0.5f) * rowH };
     }
 
@@ -145,7 +126,7 @@ inline void writePlaying (nib::Processor& processor, int pattern, int step)
     const auto& p = processor.store.bank.paint[(size_t) pattern];
     for (int i = 0; i < 16; ++i)
     {
-        processor.engine->paint.laneStep[i] = step % nib::ui::blocks::laneLength (p, i);
+        processor.engine->paint.laneStep[i] = step % nib::blocks::laneLength (p, i);
         for (int k = 0; k < 6; ++k)
             processor.engine->paint.liveValues[i][k] = std::fmod (p.lane[(size_t) i].value[(size_t) k] + 0.3f, 1.0f);
     }

@@ -366,14 +366,14 @@ TEST (SliceGrid, RedrawingOnlyWhatChangedGivesTheSamePictureAsAFreshGrid)
                 f.store().changeSlice (0, [=] (nib::SlicePattern& p)
                 {
                     p.cell[(size_t) t][(size_t) s] = c;
-                    steps::setLength (p, t, s, len);
+                    nib::steps::setLength (p, t, s, len);
                 });
                 break;
             }
             case 2:
             {
                 const int t = below (6), s = below (16);
-                f.store().changeSlice (0, [=] (nib::SlicePattern& p) { steps::erase (p, t, steps::headOf (p, t, s)); });
+                f.store().changeSlice (0, [=] (nib::SlicePattern& p) { nib::steps::erase (p, t, nib::steps::headOf (p, t, s)); });
                 break;
             }
             case 3: ui.selTrack = below (6); ui.selStep = below (18); break;
@@ -395,7 +395,7 @@ TEST (SliceGrid, RedrawingOnlyWhatChangedGivesTheSamePictureAsAFreshGrid)
                 {
                     for (auto& track : p.cell)
                         for (auto& c : track)
-                            if (steps::isCell (c))
+                            if (nib::steps::isCell (c))
                             {
                                 c.value[0] = (float) value / 100.0f;
                                 break;

@@ -1,10 +1,15 @@
-#include "ui/LanePageKit.h"
+#include "kit/LanePictures.h"
+#include "model/Blocks.h"
 
 #include <gtest/gtest.h>
 
-using namespace nib::ui;
-using lanekit::lane;
-using lanekit::picture;
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace blocks = nib::blocks;
+using kit::lane;
+using kit::picture;
 
 // Lanes as pictures: '.' unpainted, '#' painted with a start bit, '=' painted without one.
 // Every expected picture is worked out by hand from the block rules.
@@ -111,4 +116,51 @@ TEST (LaneBlocks, AMovedBlockKeepsItsChanceAndCondition)
     blocks::move (l, 0, 3, 2);
     EXPECT_EQ (l.chance[3], 50);
     EXPECT_EQ (l.cond[3], 10);
+}
+
+// The editor outlines and the engine plays the block holding a step: both take its first step and
+// count its length up to the lane's end.
+TEST (LaneBlocks, TheBlockHoldingAStepWithinItsLane)
+{
+    struct Case
+    {
+        const char* what;
+        std::string lane;
+        int laneLength, step, first, length;
+    };
+
+    const std::vector<Case> cases {
+        { "step 0 begins a block without a start bit", "==......", 8, 1, 0, 2 },
+        { "a block over steps 2-5 entered at step 4", "..====..", 16, 4, 2, 4 },
+        { "a start bit splits adjacent blocks: the second", "..=#=...", 8, 4, 3, 2 },
+        { "a start bit splits adjacent blocks: the first", "..=#=...", 8, 2, 2, 1 },
+        { "a 3-step lane painted beyond its length", "========", 3, 2, 0, 3 },
+        { "the last steps of 32", "..............................==", 32, 31, 30, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto l = lane (c.lane);
+        const int first = blocks::firstStep (l, c.step);
+        EXPECT_EQ (first, c.first) << c.what;
+        EXPECT_TRUE (blocks::startsBlock (l, first)) << c.what;
+        EXPECT_EQ (blocks::length (l, first, c.laneLength - first), c.length) << c.what;
+    }
+
+    EXPECT_FALSE (blocks::startsBlock (lane ("#.#"), 1)) << "an unpainted step begins nothing";
+    EXPECT_FALSE (blocks::painted (lane ("################################"), 32)) << "steps past 31 are never painted";
+}
+
+TEST (LaneBlocks, LaneLengthIsItsOwnElseThePatterns)
+{
+    nib::PaintPattern p;
+    p.steps = 12;
+    p.lane[2].steps = 5;
+    p.lane[3].steps = 40;  // not yet validated
+    EXPECT_EQ (blocks::laneLength (p, 0), 12);
+    EXPECT_EQ (blocks::laneLength (p, 2), 5);
+    EXPECT_EQ (blocks::laneLength (p, 3), 32);
+    EXPECT_EQ (blocks::laneLength (p, 99), blocks::laneLength (p, 15)) << "a lane number is clamped";
+    p.steps = 0;
+    EXPECT_EQ (blocks::laneLength (p, 0), 1);
 }
