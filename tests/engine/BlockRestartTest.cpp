@@ -1,6 +1,7 @@
-// Blocks that restart a lane's modulation while its unit is heard, on a sustained chord: where a
-// modulator starts its cycle again, what it moves glides over instead of jumping, so a restart never
-// clicks. Judged by the click measure of kit/Clicks.h (the dry chord reads about 1.5, a click 3 or more).
+// Blocks and cells that start or restart a modulated unit, on a sustained chord: where a modulator
+// starts its cycle again while the unit is heard, what it moves glides over instead of jumping; where a
+// unit starts cleared, what it has not heard yet fades in. Neither clicks. Judged by the measures of
+// kit/Clicks.h (the dry chord reads about 1.5, a click 3 or more).
 
 #include "factory/FactoryBank.h"
 #include "kit/Clicks.h"
@@ -43,12 +44,34 @@ const kit::Stereo& sineChord()
     return c;
 }
 
+// Two different chords left and right (every harmonic below 5.5 kHz), 5 s, so that neither side's fault
+// can hide behind the other's.
+const kit::Stereo& twoChords()
+{
+    static const kit::Stereo c { kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, 5 * 48000, 0.4f, 5500.0),
+                                 kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, 5 * 48000, 0.4f, 5500.0) };
+    return c;
+}
+
 kit::Stereo render (const nib::Bank& bank, int pattern, const kit::Stereo& input, bool slice)
 {
     kit::EngineHarness h (kFs, 256, bank);
     h.params.sliceOn = slice;
     h.params.slicePattern = h.params.paintPattern = pattern;
     return h.run (input, kit::EngineHarness::blocks (input.size(), 256)).out;
+}
+
+// No click and no burst on either side from a little before `start` to 85 ms after it.
+void expectSmoothAround (const kit::Stereo& out, int start, const std::string& what)
+{
+    for (const auto* side : { &out.left, &out.right })
+    {
+        const char* name = side == &out.left ? ", left" : ", right";
+        const auto click = kit::worst (kit::clickProfile (*side), start - 1024, start + 4096);
+        const auto burst = kit::worst (kit::burstProfile (*side, kFs), start - 1024, start + 4096);
+        EXPECT_LT (click.measure, kClickLimit) << what << name << ": click at " << click.at << ", start at " << start;
+        EXPECT_LT (burst.measure, kBurstLimitDb) << what << name << ": burst at " << burst.at << ", start at " << start;
+    }
 }
 
 } // namespace
@@ -102,5 +125,28 @@ TEST (BlockRestart, VowelChoirLoopsWithoutATick)
             EXPECT_LT (click.measure, kClickLimit) << "pattern " << pattern + 1 << ", at sample " << click.at;
             EXPECT_LT (burst.measure, kBurstLimitDb) << "pattern " << pattern + 1 << ", at sample " << burst.at;
         }
+    }
+}
+
+TEST (BlockRestart, SwirlBlockStartingClearedFadesItsDelaysIn)
+{
+    // A SWIRL block after a gap starts its unit cleared: the delay lines hold silence, and the input's
+    // first delayed copy arrives a few ms into the block (flanger 0.35-5.85 ms, chorus 11-20 ms), after
+    // the unit's 3 ms fade-in, where it must not enter as a step. The right LFO runs half a cycle from
+    // the left's, so the two sides read at different distances.
+    for (const int mode : { 1, 2 })
+    {
+        nib::Bank bank;
+        auto& lane = bank.paint[0].lane[10];
+        lane.on = 0xf0f0u;  // steps 5-8 and 13-16
+        lane.value[0] = nib::binCentre (nib::Fmt::SwirlType, mode);
+        lane.value[1] = nib::realToValue (nib::Fmt::LfoHz, 0.3);
+        lane.value[2] = 1.0f;                                       // depth
+        lane.value[3] = nib::realToValue (nib::Fmt::Bipolar, 0.5);  // feedback
+        lane.value[4] = 1.0f;                                       // spread: half a cycle
+        lane.value[5] = 1.0f;                                       // mix
+        const auto out = render (bank, 0, twoChords(), false);
+        for (const int start : { 4 * kStep, 12 * kStep, 20 * kStep, 28 * kStep })
+            expectSmoothAround (out, start, "SWIRL mode " + std::to_string (mode));
     }
 }
