@@ -7,6 +7,8 @@
 #include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
 #include "kit/Signals.h"
+#include "engine/SliceMachine.h"
+#include "model/Catalogue.h"
 #include "model/Formats.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,20 @@ void expectSmoothAround (const kit::Stereo& out, int start, const std::string& w
         EXPECT_LT (click.measure, kClickLimit) << what << name << ": click at " << click.at << ", start at " << start;
         EXPECT_LT (burst.measure, kBurstLimitDb) << what << name << ": burst at " << burst.at << ", start at " << start;
     }
+}
+
+// An FX A cell of `type` with its catalogue values, full depth and mix.
+nib::Cell swirlCell (int type, double hz)
+{
+    constexpr int fx = nib::SliceMachine::trackFxA;
+    nib::Cell c;
+    c.type = (uint8_t) type;
+    for (size_t v = 0; v < 6; ++v)
+        c.value[v] = nib::cellInfo (fx, type).param[v].def;
+    c.value[0] = nib::realToValue (nib::Fmt::LfoHz, hz);
+    c.value[1] = 1.0f;  // depth
+    c.value[5] = 1.0f;  // mix
+    return c;
 }
 
 } // namespace
@@ -148,5 +164,36 @@ TEST (BlockRestart, SwirlBlockStartingClearedFadesItsDelaysIn)
         const auto out = render (bank, 0, twoChords(), false);
         for (const int start : { 4 * kStep, 12 * kStep, 20 * kStep, 28 * kStep })
             expectSmoothAround (out, start, "SWIRL mode " + std::to_string (mode));
+    }
+}
+
+TEST (BlockRestart, SwirlCellStartingClearedFadesItsDelaysIn)
+{
+    // The same in the FX rack: Flange cells on steps 3 and 11, Chorus cells on 7 and 15, each alone, so
+    // each finds its unit closed and cleared; their right LFOs run an eighth and half a cycle apart.
+    nib::Bank bank;
+    auto& fx = bank.slice[0].cell[nib::SliceMachine::trackFxA];
+    fx[2] = fx[10] = swirlCell (7, 0.3);
+    fx[6] = fx[14] = swirlCell (8, 0.3);
+    const auto out = render (bank, 0, twoChords(), true);
+    for (const int step : { 2, 6, 10, 14, 18, 22, 26, 30 })
+        expectSmoothAround (out, step * kStep, step % 8 == 2 ? "Flange cell" : "Chorus cell");
+}
+
+TEST (BlockRestart, SwirlCellRepeatedWhileHeardGlidesIntoItsRestart)
+{
+    // Two cells of the same Swirl type back to back (steps 1-8 and 9-16): the second finds the unit
+    // sounding and restarts its LFO. At 0.25 Hz the LFO stands at its top when the second cell starts
+    // (a quarter cycle in), and the pattern's loop restarts it half a cycle in.
+    for (const int type : { 6, 7, 8 })
+    {
+        nib::Bank bank;
+        auto& fx = bank.slice[0].cell[nib::SliceMachine::trackFxA];
+        fx[0] = fx[8] = swirlCell (type, 0.25);
+        for (const int tie : { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15 })
+            fx[(size_t) tie].type = nib::kTie;
+        const auto out = render (bank, 0, twoChords(), true);
+        for (const int start : { 8 * kStep, 16 * kStep, 24 * kStep })
+            expectSmoothAround (out, start, "FX type " + std::to_string (type));
     }
 }
