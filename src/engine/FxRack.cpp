@@ -116,8 +116,14 @@ void FxRack::trigger (int32_t newType, double cellSamples) noexcept
         {
             Swirl& s = newType == fx::kPhase ? phaser : (newType == fx::kFlange ? flanger : chorus);
             if (closed)
-                s.reset();
-            s.lfoPhase = 0.0;
+            {
+                s.wake();
+                s.lfoPhase = 0.0;
+            }
+            else
+            {
+                s.restartLfo();  // heard: the restart glides instead of jumping
+            }
             break;
         }
         case fx::kPitch:

@@ -642,7 +642,7 @@ void PaintMachine::wakeUnit (int i) noexcept
         case laneSwirl:
             if (closed)
             {
-                swirl.reset();
+                swirl.wake();
                 swirl.lfoPhase = 0.0;
             }
             else

@@ -1,11 +1,14 @@
-// Blocks that restart a lane's modulation while its unit is heard, on a sustained chord: where a
-// modulator starts its cycle again, what it moves glides over instead of jumping, so a restart never
-// clicks. Judged by the click measure of kit/Clicks.h (the dry chord reads about 1.5, a click 3 or more).
+// Blocks and cells that start or restart a modulated unit, on a sustained chord: where a modulator
+// starts its cycle again while the unit is heard, what it moves glides over instead of jumping; where a
+// unit starts cleared, what it has not heard yet fades in. Neither clicks. Judged by the measures of
+// kit/Clicks.h (the dry chord reads about 1.5, a click 3 or more).
 
 #include "factory/FactoryBank.h"
 #include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
 #include "kit/Signals.h"
+#include "engine/SliceMachine.h"
+#include "model/Catalogue.h"
 #include "model/Formats.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +46,48 @@ const kit::Stereo& sineChord()
     return c;
 }
 
+// Two different chords left and right (every harmonic below 5.5 kHz), 5 s, so that neither side's fault
+// can hide behind the other's.
+const kit::Stereo& twoChords()
+{
+    static const kit::Stereo c { kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, 5 * 48000, 0.4f, 5500.0),
+                                 kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, 5 * 48000, 0.4f, 5500.0) };
+    return c;
+}
+
 kit::Stereo render (const nib::Bank& bank, int pattern, const kit::Stereo& input, bool slice)
 {
     kit::EngineHarness h (kFs, 256, bank);
     h.params.sliceOn = slice;
     h.params.slicePattern = h.params.paintPattern = pattern;
     return h.run (input, kit::EngineHarness::blocks (input.size(), 256)).out;
+}
+
+// No click and no burst on either side from a little before `start` to 85 ms after it.
+void expectSmoothAround (const kit::Stereo& out, int start, const std::string& what)
+{
+    for (const auto* side : { &out.left, &out.right })
+    {
+        const char* name = side == &out.left ? ", left" : ", right";
+        const auto click = kit::worst (kit::clickProfile (*side), start - 1024, start + 4096);
+        const auto burst = kit::worst (kit::burstProfile (*side, kFs), start - 1024, start + 4096);
+        EXPECT_LT (click.measure, kClickLimit) << what << name << ": click at " << click.at << ", start at " << start;
+        EXPECT_LT (burst.measure, kBurstLimitDb) << what << name << ": burst at " << burst.at << ", start at " << start;
+    }
+}
+
+// An FX A cell of `type` with its catalogue values, full depth and mix.
+nib::Cell swirlCell (int type, double hz)
+{
+    constexpr int fx = nib::SliceMachine::trackFxA;
+    nib::Cell c;
+    c.type = (uint8_t) type;
+    for (size_t v = 0; v < 6; ++v)
+        c.value[v] = nib::cellInfo (fx, type).param[v].def;
+    c.value[0] = nib::realToValue (nib::Fmt::LfoHz, hz);
+    c.value[1] = 1.0f;  // depth
+    c.value[5] = 1.0f;  // mix
+    return c;
 }
 
 } // namespace
@@ -102,5 +141,59 @@ TEST (BlockRestart, VowelChoirLoopsWithoutATick)
             EXPECT_LT (click.measure, kClickLimit) << "pattern " << pattern + 1 << ", at sample " << click.at;
             EXPECT_LT (burst.measure, kBurstLimitDb) << "pattern " << pattern + 1 << ", at sample " << burst.at;
         }
+    }
+}
+
+TEST (BlockRestart, SwirlBlockStartingClearedFadesItsDelaysIn)
+{
+    // A SWIRL block after a gap starts its unit cleared: the delay lines hold silence, and the input's
+    // first delayed copy arrives a few ms into the block (flanger 0.35-5.85 ms, chorus 11-20 ms), after
+    // the unit's 3 ms fade-in, where it must not enter as a step. The right LFO runs half a cycle from
+    // the left's, so the two sides read at different distances.
+    for (const int mode : { 1, 2 })
+    {
+        nib::Bank bank;
+        auto& lane = bank.paint[0].lane[10];
+        lane.on = 0xf0f0u;  // steps 5-8 and 13-16
+        lane.value[0] = nib::binCentre (nib::Fmt::SwirlType, mode);
+        lane.value[1] = nib::realToValue (nib::Fmt::LfoHz, 0.3);
+        lane.value[2] = 1.0f;                                       // depth
+        lane.value[3] = nib::realToValue (nib::Fmt::Bipolar, 0.5);  // feedback
+        lane.value[4] = 1.0f;                                       // spread: half a cycle
+        lane.value[5] = 1.0f;                                       // mix
+        const auto out = render (bank, 0, twoChords(), false);
+        for (const int start : { 4 * kStep, 12 * kStep, 20 * kStep, 28 * kStep })
+            expectSmoothAround (out, start, "SWIRL mode " + std::to_string (mode));
+    }
+}
+
+TEST (BlockRestart, SwirlCellStartingClearedFadesItsDelaysIn)
+{
+    // The same in the FX rack: Flange cells on steps 3 and 11, Chorus cells on 7 and 15, each alone, so
+    // each finds its unit closed and cleared; their right LFOs run an eighth and half a cycle apart.
+    nib::Bank bank;
+    auto& fx = bank.slice[0].cell[nib::SliceMachine::trackFxA];
+    fx[2] = fx[10] = swirlCell (7, 0.3);
+    fx[6] = fx[14] = swirlCell (8, 0.3);
+    const auto out = render (bank, 0, twoChords(), true);
+    for (const int step : { 2, 6, 10, 14, 18, 22, 26, 30 })
+        expectSmoothAround (out, step * kStep, step % 8 == 2 ? "Flange cell" : "Chorus cell");
+}
+
+TEST (BlockRestart, SwirlCellRepeatedWhileHeardGlidesIntoItsRestart)
+{
+    // Two cells of the same Swirl type back to back (steps 1-8 and 9-16): the second finds the unit
+    // sounding and restarts its LFO. At 0.25 Hz the LFO stands at its top when the second cell starts
+    // (a quarter cycle in), and the pattern's loop restarts it half a cycle in.
+    for (const int type : { 6, 7, 8 })
+    {
+        nib::Bank bank;
+        auto& fx = bank.slice[0].cell[nib::SliceMachine::trackFxA];
+        fx[0] = fx[8] = swirlCell (type, 0.25);
+        for (const int tie : { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15 })
+            fx[(size_t) tie].type = nib::kTie;
+        const auto out = render (bank, 0, twoChords(), true);
+        for (const int start : { 8 * kStep, 16 * kStep, 24 * kStep })
+            expectSmoothAround (out, start, "FX type " + std::to_string (type));
     }
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace kit
 {
@@ -30,6 +31,9 @@ struct Playing
     std::array<int64_t, nib::kNumTracks> cellStart {};
     uint32_t lanes = 0;
     std::array<int64_t, nib::kNumLanes> blockStart {};
+    // Delays [samples] of the left and right lines of every echo that sounds: the PAINT ECHO lane, the
+    // Echo of FX A and of FX B; 0 where it sleeps.
+    std::array<double, 6> echoDelays {};
 };
 
 // 1-based step of a pattern at quarter note p, the transport and the pattern having started at 0; swing
@@ -104,10 +108,17 @@ std::string sliceHardEdge (int track, const nib::Cell& cell, bool started)
 std::string laneHardEdge (const nib::Lane& lane, int index, bool started)
 {
     const auto bin = [&] (int value) { return binOf (nib::laneInfo (index).param[(size_t) value], lane.value[(size_t) value]); };
+    const auto real = [&] (int value) { return nib::mapValue (nib::laneInfo (index).param[(size_t) value].fmt, lane.value[(size_t) value]); };
     switch (index)
     {
+        // STRETCH's Pitch and PITCH's Shift above 0 play the chord higher, its edges steeper than those of
+        // the duller sound around a short block (or of what the shifter still plays from before it).
+        case 2: return real (3) > 0.0 ? "pitched up" : "";
         case 3: return "scratch speed";
-        case 4: return bin (0) == 0 || bin (0) == 2 ? "tape stop" : "";  // modes Stop and Stop+Go
+        // Stop and Stop+Go fall silent; Start comes up from a standstill at every block, so the chord at
+        // full speed at a block's end stands above its slowed surroundings.
+        case 4: return bin (0) == 0 || bin (0) == 2 ? "tape stop" : (bin (0) == 1 ? "tape start" : "");
+        case 5: return real (0) > 0.0 ? "pitched up" : "";
         case 6: return lane.value[1] < 0.999f ? "rhythmic gate" : "";   // a Duty below 100 %
         case 8: return "held samples";
         case 9:
@@ -129,6 +140,29 @@ void addName (std::string& to, const std::string& name)
 {
     if (to.find (name) == std::string::npos)
         to += (to.empty() ? "" : ", ") + name;
+}
+
+// Whether `f` lies where a sounding echo repeats an earlier finding of the same kind that has an intended
+// edge: one to eight trips through its lines, left and right in any mix (cross feed), within 6 ms.
+bool repeatsAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlier, const Playing& now, double fs)
+{
+    constexpr int kTrips = 8;
+    constexpr double kNear = 0.006;  // [s]
+    for (size_t k = 0; k < now.echoDelays.size(); k += 2)
+    {
+        const double left = now.echoDelays[k] / fs, right = now.echoDelays[k + 1] / fs;
+        if (left <= 0.0)
+            continue;
+        for (int a = 0; a <= kTrips; ++a)
+            for (int b = a == 0 ? 1 : 0; a + b <= kTrips; ++b)
+            {
+                const double source = f.seconds - a * left - b * right;
+                for (const auto& g : earlier)
+                    if (g.click == f.click && ! g.hardEdge.empty() && std::abs (g.seconds - source) <= kNear)
+                        return true;
+            }
+    }
+    return false;
 }
 
 // The longest chord a scan plays, made once per sample rate (its thousands of harmonics take a while).
@@ -208,6 +242,16 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
             p.lanes |= e.paint.lanes[i].running ? 1u << i : 0u;
             p.blockStart[(size_t) i] = e.paint.lanes[i].start;
         }
+        const std::array<std::pair<const nib::Slot*, const nib::Echo*>, 3> echoes { {
+            { &e.paint.slots[nib::PaintMachine::laneEcho], &e.paint.echo },
+            { &e.slice.fxA.rack.slots[nib::fx::kEcho], &e.slice.fxA.rack.echo },
+            { &e.slice.fxB.rack.slots[nib::fx::kEcho], &e.slice.fxB.rack.echo } } };
+        for (size_t k = 0; k < echoes.size(); ++k)
+            if (! echoes[k].first->asleep)
+            {
+                p.echoDelays[2 * k] = echoes[k].second->delay;
+                p.echoDelays[2 * k + 1] = echoes[k].second->delay * echoes[k].second->spreadFactor;
+            }
         playing.push_back (p);
     };
     auto plan = EngineHarness::blocks (n, settings.block);
@@ -292,6 +336,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                     break;
                 }
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
+        if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
+            f.hardEdge = "echo of an intended edge";
         findings.push_back (f);
     }
     return findings;

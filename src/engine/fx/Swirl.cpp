@@ -33,6 +33,8 @@ void Swirl::prepare (double fs)
     restartFadeOut.setTime (0.02, fs);
     restartFade.jumpTo (0.0);
     restartFadeOut.jumpTo (0.0);
+    lineFillStep = 1.0 / std::max (0.003 * fs, 1.0);
+    lineFill = 1.0;
     for (Channel* c : { &left, &right })
     {
         std::fill (std::begin (c->ap), std::end (c->ap), 0.0);
@@ -51,7 +53,14 @@ void Swirl::reset() noexcept
     }
     restartFade.jumpTo (0.0);
     restartFadeOut.jumpTo (0.0);
+    lineFill = 1.0;
     snap = true;
+}
+
+void Swirl::wake() noexcept
+{
+    reset();
+    lineFill = 0.0;
 }
 
 void Swirl::restartLfo() noexcept
@@ -192,10 +201,11 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
             }
             alignas (16) double y[2];
             ((v[2] + (v[0] + v[1])) * 0.45).store (y);
+            const double fill = stepFill();
             for (int side = 0; side < 2; ++side)
             {
                 const double x = io[side][i];
-                channels[side]->line.write (flush (x + 0.4 * B * y[side]));
+                channels[side]->line.write (flush (x * fill + 0.4 * B * y[side]));
                 io[side][i] = static_cast<float> (0.7 * x + y[side]);
             }
         }
@@ -205,6 +215,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
             fastSin (Double2 (p[0], p[1])).store (sines);
             if (restartFadeOut.value != 0.0) [[unlikely]]
                 fadeFromRestart (sines);
+            const double fill = stepFill();
             for (int side = 0; side < 2; ++side)
             {
                 Channel& ch = *channels[side];
@@ -212,7 +223,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
                 const double x = io[side][i];
                 const double d = distance (((0.5 * s + 0.5) * 5.5 * D + 0.35) * 0.001 * fs);  // 0.35..5.85 ms
                 const double y = cubicTap (ch.line, ch.line.writeIndex, d);
-                ch.line.write (flush (x + 0.9 * B * y));
+                ch.line.write (flush (x * fill + 0.9 * B * y));
                 const double out = (y + x) * 0.6 / (1.0 + 0.5 * std::abs (B));
                 io[side][i] = static_cast<float> (out);
             }

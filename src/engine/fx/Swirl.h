@@ -5,6 +5,7 @@
 
 #include "engine/Dsp.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace nib
@@ -31,6 +32,9 @@ struct Swirl
 
     void prepare (double fs);
     void reset() noexcept;
+    // Reset for a unit about to be heard again: what enters the cleared lines fades in over 3 ms, so the
+    // first delayed copy of the input does not arrive as a step a few ms later.
+    void wake() noexcept;
 
     // Writes the depth and feedback targets; the first write after prepare or reset jumps to them.
     void setModulation (double depthTarget, double feedbackTarget) noexcept;
@@ -47,6 +51,17 @@ private:
     // of speed, which a delay would hear as a jump in pitch.
     double restartPhase = 0.0;
     Smoother restartFade, restartFadeOut;
+
+    double lineFill = 1.0;      // share of the input written into the lines; below 1 only after a wake
+    double lineFillStep = 1.0;  // per sample, 3 ms from 0 to 1
+
+    // The share of this sample's input that enters the lines.
+    double stepFill() noexcept
+    {
+        if (lineFill < 1.0) [[unlikely]]
+            lineFill = std::min (1.0, lineFill + lineFillStep);
+        return lineFill;
+    }
 
     // One step of the restart fade: the weight of the old course.
     double stepRestart() noexcept
