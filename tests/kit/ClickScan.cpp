@@ -39,6 +39,9 @@ struct Playing
     // which of each stage's two filters runs the comb; 0 and -1 where no comb runs.
     std::array<double, 4> combDelays {};
     std::array<int, 2> combFilter { -1, -1 };
+    // Ring frame each PAINT time lane read last where it plays recorded material; -1 where it passes the
+    // input through. Frames count from the machine's reset, as sample indexes do.
+    std::array<double, nib::PaintMachine::kTimeLanes> replayFrames {};
 };
 
 // 1-based step of a pattern at quarter note p, the transport and the pattern having started at 0; swing
@@ -194,6 +197,22 @@ bool repeatsAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlie
     return false;
 }
 
+// Whether a PAINT time lane reads, in blocks `first` to `last`, recorded material within 6 ms of an
+// earlier finding of the same kind that has an intended edge: it plays that edge again, backwards or at
+// another speed perhaps (a REVERSE block reading the turn of a PingPong cell it recorded).
+bool replaysAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlier, const std::vector<Playing>& playing,
+                    int first, int last, int start, double fs)
+{
+    constexpr double kNear = 0.006;  // [s]
+    for (int b = first; b <= last; ++b)
+        for (const double frame : playing[(size_t) b].replayFrames)
+            if (frame >= 0.0)
+                for (const auto& g : earlier)
+                    if (g.click == f.click && ! g.hardEdge.empty() && std::abs (start + g.seconds * fs - frame) <= kNear * fs)
+                        return true;
+    return false;
+}
+
 // The longest chord a scan plays, made once per sample rate (its thousands of harmonics take a while).
 const std::vector<float>& chordFor (double sampleRate);
 
@@ -281,6 +300,11 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                 p.echoDelays[2 * k] = echoes[k].second->delay;
                 p.echoDelays[2 * k + 1] = echoes[k].second->delay * echoes[k].second->spreadFactor;
             }
+        for (size_t i = 0; i < p.replayFrames.size(); ++i)
+        {
+            const auto& player = e.paint.time[i].player[e.paint.time[i].active];
+            p.replayFrames[i] = player.spec.isThroughLive() ? -1.0 : player.lastPos;
+        }
         const std::array<const nib::FilterStage*, 2> filters { &e.slice.filter.filter, &e.paint.filter };
         for (size_t k = 0; k < filters.size(); ++k)
             if (filters[k]->activeMode() == nib::MultiFilter::kComb)
@@ -378,6 +402,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
             f.hardEdge = "echo of an intended edge";
+        if (f.hardEdge.empty() && replaysAnEdge (f, findings, playing, first, last, start, fs))
+            f.hardEdge = "replay of an intended edge";
         findings.push_back (f);
     }
     return findings;
