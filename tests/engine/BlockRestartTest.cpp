@@ -7,6 +7,8 @@
 #include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
 #include "kit/Signals.h"
+#include "engine/Filter.h"
+#include "engine/PaintMachine.h"
 #include "engine/SliceMachine.h"
 #include "model/Catalogue.h"
 #include "model/Formats.h"
@@ -195,5 +197,49 @@ TEST (BlockRestart, SwirlCellRepeatedWhileHeardGlidesIntoItsRestart)
         const auto out = render (bank, 0, twoChords(), true);
         for (const int start : { 8 * kStep, 16 * kStep, 24 * kStep })
             expectSmoothAround (out, start, "FX type " + std::to_string (type));
+    }
+}
+
+TEST (BlockRestart, CombStartingClearedFadesItsFirstEchoIn)
+{
+    // A PAINT FILTER block and a SLICE FILTER cell after a gap each start the comb cleared: the input's
+    // first delayed copy arrives one comb period into the block (about 390 samples left and 280 right,
+    // Spread opening the sides half an octave apart), after the 3 ms fade from the dry signal, where it
+    // must not enter as a step.
+    const double hz = 145.0, reso = 0.6, spread = 0.5;
+    nib::Bank bank;
+    auto& lane = bank.paint[0].lane[nib::PaintMachine::laneFilter];
+    lane.on = 0xf0f0u;  // steps 5-8 and 13-16
+    lane.value[0] = nib::binCentre (nib::Fmt::FilterType, nib::MultiFilter::kComb);
+    lane.value[1] = nib::realToValue (nib::Fmt::CombHz, hz);
+    lane.value[2] = nib::realToValue (nib::Fmt::Percent, reso);
+    lane.value[4] = nib::realToValue (nib::Fmt::Octaves2, spread);
+    lane.value[5] = 1.0f;
+
+    constexpr int filter = nib::SliceMachine::trackFilter;
+    constexpr int comb = nib::SliceFilterStage::kComb;
+    nib::Cell cell;
+    cell.type = comb;
+    for (size_t v = 0; v < 6; ++v)
+        cell.value[v] = nib::cellInfo (filter, comb).param[v].def;
+    cell.value[0] = nib::realToValue (nib::Fmt::CombHz, hz);
+    cell.value[1] = nib::realToValue (nib::Fmt::Percent, reso);
+    cell.value[2] = nib::realToValue (nib::Fmt::Octaves4, 0.0);  // no sweep
+    cell.value[3] = nib::realToValue (nib::Fmt::Octaves2, spread);
+    cell.value[5] = 1.0f;
+    for (const int step : { 4, 12 })
+        bank.slice[1].cell[filter][(size_t) step] = cell;
+
+    const struct
+    {
+        int pattern;
+        bool slice;
+        const char* what;
+    } cases[] = { { 0, false, "PAINT FILTER block" }, { 1, true, "SLICE FILTER cell" } };
+    for (const auto& c : cases)
+    {
+        const auto out = render (bank, c.pattern, twoChords(), c.slice);
+        for (const int start : { 4 * kStep, 12 * kStep, 20 * kStep, 28 * kStep })
+            expectSmoothAround (out, start, c.what);
     }
 }

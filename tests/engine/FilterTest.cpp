@@ -1,6 +1,7 @@
 #include "engine/Filter.h"
 
 #include "engine/fx/FxProbe.h"
+#include "kit/Clicks.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,37 @@ TEST (Filter, CombAddsTheInputDelayedByOnePeriod)
     out = filtered ({ 7, 1000, 1000, 0.0, 0.0 }, kit::dual (kit::impulse (400, 200, 1.5f)));
     EXPECT_FLOAT_EQ (out.left[200], 1.5f);
     EXPECT_NEAR (out.left[248], 1.0 + std::tanh (0.5), 1e-6);
+}
+
+TEST (Filter, CombSwitchedOnLetsItsFirstEchoRiseInsteadOfStepping)
+{
+    // A comb switched on starts from a silent line, so the input's first delayed copy arrives one comb
+    // period later (332 samples left, 250 right), after the 144-sample fade from the dry signal is over.
+    // There it must rise, not step in: no click (3x the local envelope) and no burst above 12 kHz (20 dB)
+    // on either side of two different sustained chords, with and without feedback.
+    const int n = 36000, on = 13072;  // both chords stand near their peaks here: a step in would be large
+    const kit::Stereo chords { kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, n, 0.4f, 5500.0),
+                               kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, n, 0.4f, 5500.0) };
+    for (const double reso : { 0.0, 0.6 })
+    {
+        FilterStage stage;
+        stage.prepare (kFs);
+        kit::Stereo io = chords;
+        fxprobe::run (stage, io, [&] (int pos)
+        {
+            if (pos == on)
+                stage.setMode (MultiFilter::kComb);
+            stage.set (kFs / 332.0, kFs / 250.0, reso, 0.0);
+        });
+        for (const auto* side : { &io.left, &io.right })
+        {
+            const char* name = side == &io.left ? "left" : "right";
+            const auto click = kit::worst (kit::clickProfile (*side), on - 1024, on + 4096);
+            const auto burst = kit::worst (kit::burstProfile (*side, kFs), on - 1024, on + 4096);
+            EXPECT_LT (click.measure, 3.0) << name << ", resonance " << std::to_string (reso) << ": click at " << click.at;
+            EXPECT_LT (burst.measure, 20.0) << name << ", resonance " << std::to_string (reso) << ": burst at " << burst.at;
+        }
+    }
 }
 
 TEST (Filter, CombWithResonanceRingsAtItsPitch)

@@ -2,6 +2,7 @@
 
 #include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
+#include "engine/Filter.h"
 #include "model/Catalogue.h"
 #include "model/Formats.h"
 
@@ -34,6 +35,13 @@ struct Playing
     // Delays [samples] of the left and right lines of every echo that sounds: the PAINT ECHO lane, the
     // Echo of FX A and of FX B; 0 where it sleeps.
     std::array<double, 6> echoDelays {};
+    // Comb delays [samples], left and right, of the SLICE FILTER stage and the PAINT FILTER lane, and
+    // which of each stage's two filters runs the comb; 0 and -1 where no comb runs.
+    std::array<double, 4> combDelays {};
+    std::array<int, 2> combFilter { -1, -1 };
+    // Ring frame each PAINT time lane read last where it plays recorded material; -1 where it passes the
+    // input through. Frames count from the machine's reset, as sample indexes do.
+    std::array<double, nib::PaintMachine::kTimeLanes> replayFrames {};
 };
 
 // 1-based step of a pattern at quarter note p, the transport and the pattern having started at 0; swing
@@ -136,6 +144,30 @@ std::string laneHardEdge (const nib::Lane& lane, int index, bool started)
     }
 }
 
+// Whether a comb's delay moved from the block before `b` to block `b` fast enough that its delayed copy
+// plays the chord kPitchedSemitones or more off its pitch, or backwards. A comb's new pitch arrives as a
+// one-pole glide with a time constant of about 1.5 ms, its delay interpolated per sample: where the
+// target jumps (a stepped or random modulator, the next cell of the same mode) the read head scrubs.
+bool combGlides (const std::vector<Playing>& playing, int b, int block)
+{
+    if (b < 1 || b >= (int) playing.size())
+        return false;
+    const auto& was = playing[(size_t) b - 1];
+    const auto& now = playing[(size_t) b];
+    for (size_t stage = 0; stage < now.combFilter.size(); ++stage)
+    {
+        if (now.combFilter[stage] < 0 || now.combFilter[stage] != was.combFilter[stage])
+            continue;  // no comb, or one started cleared in between
+        for (size_t side = 2 * stage; side < 2 * stage + 2; ++side)
+        {
+            const double speed = 1.0 - (now.combDelays[side] - was.combDelays[side]) / block;
+            if (speed <= 0.0 || std::abs (12.0 * std::log2 (speed)) >= kPitchedSemitones)
+                return true;
+        }
+    }
+    return false;
+}
+
 void addName (std::string& to, const std::string& name)
 {
     if (to.find (name) == std::string::npos)
@@ -162,6 +194,22 @@ bool repeatsAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlie
                         return true;
             }
     }
+    return false;
+}
+
+// Whether a PAINT time lane reads, in blocks `first` to `last`, recorded material within 6 ms of an
+// earlier finding of the same kind that has an intended edge: it plays that edge again, backwards or at
+// another speed perhaps (a REVERSE block reading the turn of a PingPong cell it recorded).
+bool replaysAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlier, const std::vector<Playing>& playing,
+                    int first, int last, int start, double fs)
+{
+    constexpr double kNear = 0.006;  // [s]
+    for (int b = first; b <= last; ++b)
+        for (const double frame : playing[(size_t) b].replayFrames)
+            if (frame >= 0.0)
+                for (const auto& g : earlier)
+                    if (g.click == f.click && ! g.hardEdge.empty() && std::abs (start + g.seconds * fs - frame) <= kNear * fs)
+                        return true;
     return false;
 }
 
@@ -252,6 +300,20 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                 p.echoDelays[2 * k] = echoes[k].second->delay;
                 p.echoDelays[2 * k + 1] = echoes[k].second->delay * echoes[k].second->spreadFactor;
             }
+        for (size_t i = 0; i < p.replayFrames.size(); ++i)
+        {
+            const auto& player = e.paint.time[i].player[e.paint.time[i].active];
+            p.replayFrames[i] = player.spec.isThroughLive() ? -1.0 : player.lastPos;
+        }
+        const std::array<const nib::FilterStage*, 2> filters { &e.slice.filter.filter, &e.paint.filter };
+        for (size_t k = 0; k < filters.size(); ++k)
+            if (filters[k]->activeMode() == nib::MultiFilter::kComb)
+            {
+                const auto& f = filters[k]->filter[filters[k]->active];
+                p.combFilter[k] = filters[k]->active;
+                p.combDelays[2 * k] = f.channel[0].coef;
+                p.combDelays[2 * k + 1] = f.channel[1].coef;
+            }
         playing.push_back (p);
     };
     auto plan = EngineHarness::blocks (n, settings.block);
@@ -310,6 +372,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         for (int b = first; b <= last; ++b)
         {
             const auto& p = playing[(size_t) b];
+            if (combGlides (playing, b, settings.block))
+                addName (f.hardEdge, "comb glide");
             for (int t = 0; t < nib::kNumTracks; ++t)
                 if (const int type = p.fired[(size_t) t]; type != 0)
                 {
@@ -338,6 +402,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
             f.hardEdge = "echo of an intended edge";
+        if (f.hardEdge.empty() && replaysAnEdge (f, findings, playing, first, last, start, fs))
+            f.hardEdge = "replay of an intended edge";
         findings.push_back (f);
     }
     return findings;
