@@ -35,12 +35,12 @@ CellInspector::CellInspector (Ui& u) : ui (u)
 
     const auto beginGesture = [this]
     {
-        ui.processor->store.beginEdit (PatternStore::sliceKind, ui.pattern[0]);
+        ui.store().beginEdit (PatternStore::sliceKind, ui.pattern[0]);
         dragging = true;
     };
     const auto endGesture = [this]
     {
-        ui.processor->store.endEdit ("Value");
+        ui.store().endEdit ("Value");
         dragging = false;
         ui.edited();
     };
@@ -54,7 +54,7 @@ CellInspector::CellInspector (Ui& u) : ui (u)
         value.setValue = [this, slot] (float v) { edit ("Value", [slot, v] (Cell& c) { c.value[slot] = v; }); };
         value.getMod = [this, slot]
         {
-            return selectedCellPlays() ? ui.processor->engine->slice.liveValues[juce::jlimit (0, kNumTracks - 1, ui.selTrack)][slot].load()
+            return selectedCellPlays() ? ui.sliceMachine().liveValues[juce::jlimit (0, kNumTracks - 1, ui.selTrack)][slot].load()
                                        : -1.0f;
         };
         value.beginGesture = beginGesture;
@@ -120,14 +120,9 @@ CellInspector::CellInspector (Ui& u) : ui (u)
 CellInspector::~CellInspector() = default;
 
 //==============================================================================
-const SlicePattern& CellInspector::shown() const
-{
-    return ui.processor->store.bank.slice[(size_t) juce::jlimit (0, kNumPatterns - 1, ui.pattern[0])];
-}
-
 const Cell* CellInspector::headCell() const
 {
-    return steps::headCell (shown(), ui.selTrack, ui.selStep);
+    return steps::headCell (ui.shownSlice(), ui.selTrack, ui.selStep);
 }
 
 bool CellInspector::showsAmount (int k) const
@@ -139,12 +134,11 @@ bool CellInspector::showsAmount (int k) const
 
 bool CellInspector::selectedCellPlays() const
 {
-    const auto& slice = ui.processor->engine->slice;
-    const int step = slice.playStep.load();
+    const int step = ui.playingStep (0);
     const int t = juce::jlimit (0, kNumTracks - 1, ui.selTrack);
-    if (step < 0 || slice.playPattern.load() != ui.pattern[0] || (slice.activeMask.load() & (1u << t)) == 0)
+    if (step < 0 || (ui.sliceMachine().activeMask.load() & (1u << t)) == 0)
         return false;
-    const auto& p = shown();
+    const auto& p = ui.shownSlice();
     return steps::headOf (p, t, step) == steps::headOf (p, t, ui.selStep);
 }
 
@@ -290,7 +284,7 @@ void CellInspector::paintPanel (juce::Graphics& g)
 void CellInspector::edit (const juce::String& name, const std::function<void (Cell&)>& fn)
 {
     const int t = ui.selTrack, s = ui.selStep;
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     const auto change = [t, s, fn] (SlicePattern& p)
     {
         auto& c = p.cell[(size_t) juce::jlimit (0, kNumTracks - 1, t)][(size_t) steps::headOf (p, t, s)];
@@ -319,12 +313,12 @@ CellInspector::Target CellInspector::here() const
 
 bool CellInspector::holdsCell (const Target& target) const
 {
-    return steps::headCell (ui.processor->store.bank.slice[(size_t) target.pattern], target.track, target.step) != nullptr;
+    return steps::headCell (ui.store().bank.slice[(size_t) target.pattern], target.track, target.step) != nullptr;
 }
 
 void CellInspector::editAt (const Target& target, const juce::String& name, const std::function<void (Cell&)>& fn)
 {
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, target.pattern);
     store.changeSlice (target.pattern, [target, fn] (SlicePattern& p)
     {
@@ -339,7 +333,7 @@ void CellInspector::editAt (const Target& target, const juce::String& name, cons
 void CellInspector::placeAt (const Target& target, const juce::String& name, const Cell& cell, bool freshTies)
 {
     ui.lastCell[target.track] = cell;
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, target.pattern);
     store.changeSlice (target.pattern, [target, cell, freshTies] (SlicePattern& p)
     {
@@ -365,7 +359,7 @@ void CellInspector::showSourceMenu (int slot)
 
     showMenu (std::move (menu), sourceChip[slot], [this, target, slot] (int id)
     {
-        const auto* c = steps::headCell (ui.processor->store.bank.slice[(size_t) target.pattern], target.track, target.step);
+        const auto* c = steps::headCell (ui.store().bank.slice[(size_t) target.pattern], target.track, target.step);
         if (id < 1 || id > 27 || c == nullptr || cellInfo (target.track, c->type).param[(size_t) slot].fmt == Fmt::None)
             return;
         editAt (target, "Mod source", [slot = (size_t) slot, id] (Cell& cell)
@@ -414,7 +408,7 @@ void CellInspector::showPresetsMenu()
 void CellInspector::showUserMenu()
 {
     const auto target = here();
-    const auto bank = ui.processor->store.copyBank();
+    const auto bank = ui.store().copyBank();
 
     juce::PopupMenu place, store;
     for (int j = 0; j < kNumUserSteps; ++j)
@@ -430,7 +424,7 @@ void CellInspector::showUserMenu()
     {
         if (id >= 1 && id <= kNumUserSteps)
         {
-            const Cell cell = ui.processor->store.copyBank()->user[(size_t) target.track][(size_t) (id - 1)];
+            const Cell cell = ui.store().copyBank()->user[(size_t) target.track][(size_t) (id - 1)];
             if (! steps::isCell (cell) || holdsCell (target) != target.hadCell)
                 return;
             placeAt (target, "User step", cell, false);
@@ -438,11 +432,11 @@ void CellInspector::showUserMenu()
         }
         else if (id >= 11 && id < 11 + kNumUserSteps)
         {
-            const auto& p = ui.processor->store.bank.slice[(size_t) target.pattern];
+            const auto& p = ui.store().bank.slice[(size_t) target.pattern];
             if (const auto* c = steps::headCell (p, target.track, target.step); c != nullptr && target.hadCell)
             {
                 const Cell cell = *c;
-                ui.processor->store.editBank ("Store user step", [target, slot = (size_t) (id - 11), cell] (Bank& b)
+                ui.store().editBank ("Store user step", [target, slot = (size_t) (id - 11), cell] (Bank& b)
                 {
                     b.user[(size_t) target.track][slot] = cell;
                 });

@@ -60,7 +60,6 @@ private:
     };
 
     Target here() const;
-    const SlicePattern& shown() const;
     bool holdsCell (const Target&) const;
     void editAt (const Target&, const juce::String& name, const std::function<void (Cell&)>& fn);
     void placeAt (const Target&, const juce::String& name, const Cell& cell, bool freshTies);

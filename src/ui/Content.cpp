@@ -35,11 +35,11 @@ Content::Content (Processor& p)
       processor (p),
       sliceBar (ui, 0),
       paintBar (ui, 1),
-      stageOrder (&ui),
-      waveStrip (&ui),
-      sliceGrid (&ui),
+      stageOrder (ui),
+      waveStrip (ui),
+      sliceGrid (ui),
       cellInspector (ui),
-      laneGrid (&ui),
+      laneGrid (ui),
       laneInspector (ui)
 {
     ui.onEdited = [this] { refresh(); };

@@ -16,7 +16,7 @@ namespace
 
 void LaneGrid::blockMenu (int lane, int first, int clicked)
 {
-    const int patternIndex = shownPattern();
+    const int patternIndex = ui.shownIndex (1);
     const auto& l = pattern (patternIndex).lane[(size_t) juce::jlimit (0, kNumLanes - 1, lane)];
     const int s = juce::jlimit (0, kMaxSteps - 1, first);
 
@@ -47,7 +47,7 @@ void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int at, int id
     if (id < 1)
         return;
 
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::paintKind, patternIndex);
     store.changePaint (patternIndex, [lane, s, at, id] (PaintPattern& p)
     {
@@ -72,7 +72,7 @@ void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int at, int id
             blocks::erase (l, s, blocks::length (l, s, kMaxSteps - s));
     });
     store.endEdit ("Block");
-    ui->edited();
+    ui.edited();
     repaint();
 }
 

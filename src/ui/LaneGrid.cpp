@@ -170,7 +170,7 @@ namespace
     }
 }
 
-LaneGrid::LaneGrid (Ui* u) : ui (u)
+LaneGrid::LaneGrid (Ui& u) : ui (u)
 {
     // The cached layer carries the background the content shows here, so the content need not be
     // painted under the grid at every step.
@@ -180,14 +180,9 @@ LaneGrid::LaneGrid (Ui* u) : ui (u)
 
 LaneGrid::~LaneGrid() = default;
 
-int LaneGrid::shownPattern() const noexcept
-{
-    return juce::jlimit (0, kNumPatterns - 1, ui->pattern[1]);
-}
-
 const PaintPattern& LaneGrid::pattern (int index) const noexcept
 {
-    return ui->processor->store.bank.paint[(size_t) juce::jlimit (0, kNumPatterns - 1, index)];
+    return ui.store().bank.paint[(size_t) juce::jlimit (0, kNumPatterns - 1, index)];
 }
 
 LaneGrid::Geometry LaneGrid::geometry (const PaintPattern& p) const noexcept
@@ -206,13 +201,6 @@ int LaneGrid::columnAt (float x, const Geometry& geo) const noexcept
     return geo.stepW > 0.0f ? juce::jlimit (0, geo.columns - 1, (int) ((x - kHeader) / geo.stepW)) : 0;
 }
 
-int LaneGrid::lanePlayStep (int lane) const noexcept
-{
-    // An engine never prepared holds 0 in its lane steps: a stopped machine lights nothing.
-    const auto& paint = ui->processor->engine->paint;
-    return paint.playPattern.load() == ui->pattern[1] && paint.playStep.load() >= 0 ? (int) paint.laneStep[lane].load() : -1;
-}
-
 //==============================================================================
 void LaneGrid::mouseMove (const juce::MouseEvent& e)
 {
@@ -224,8 +212,8 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
     if (e.getNumberOfClicks() < 2)
         fresh = {};  // a new click, not the second of a double-click
 
-    auto& store = ui->processor->store;
-    const int patternIndex = shownPattern();
+    auto& store = ui.store();
+    const int patternIndex = ui.shownIndex (1);
     const auto& p = pattern (patternIndex);
     const auto geo = geometry (p);
     const int row = rowAt (e.position.y, geo);
@@ -240,14 +228,14 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
     const int c = columnAt (e.position.x, geo);
     const int L = blocks::laneLength (p, i);
     const auto& lane = p.lane[(size_t) i];
-    ui->selLane = i;
+    ui.selLane = i;
     dragLane = i;
     dragStep = c;
     repaint();  // the header of the selected lane lights up
 
     if (c >= L)
     {
-        ui->edited();
+        ui.edited();
         return;
     }
 
@@ -255,14 +243,14 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
     {
         if (blocks::painted (lane, c))
         {
-            ui->selBlock = blocks::firstStep (lane, c);
-            blockMenu (i, ui->selBlock, c);
+            ui.selBlock = blocks::firstStep (lane, c);
+            blockMenu (i, ui.selBlock, c);
         }
-        ui->edited();
+        ui.edited();
         return;
     }
 
-    store.beginEdit (PatternStore::paintKind, ui->pattern[1]);
+    store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
     dragPattern = patternIndex;
     dragChanged = false;
 
@@ -290,20 +278,20 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
         blockLen = 1;
     }
 
-    ui->selBlock = blockStart;
-    ui->edited();
+    ui.selBlock = blockStart;
+    ui.edited();
     repaint();
 }
 
 void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::MouseEvent& e)
 {
-    auto& processor = *ui->processor;
-    const int patternIndex = shownPattern();
+    auto& processor = *ui.processor;
+    const int patternIndex = ui.shownIndex (1);
     const int i = pattern (patternIndex).order[(size_t) juce::jlimit (0, kNumLanes - 1, row)];
     const int x = position.x;
 
-    ui->selLane = i;
-    ui->selBlock = -1;
+    ui.selLane = i;
+    ui.selBlock = -1;
 
     if (x > 86 && x < 107)
     {
@@ -329,7 +317,7 @@ void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::Mous
         dragPattern = patternIndex;
     }
 
-    ui->edited();
+    ui.edited();
     repaint();
 }
 
@@ -348,7 +336,7 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
     if (dragMode < 1 || dragMode > 4)
         return;
 
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     const int i = dragLane;
     const int m = columnAt (e.position.x, geo);
     const int L = blocks::laneLength (p, i);
@@ -373,7 +361,7 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
             change ([from, to, len] (Lane& l) { blocks::move (l, from, to, len); });
             dragStep += to - blockStart;
             blockStart = to;
-            ui->selBlock = to;
+            ui.selBlock = to;
         }
     }
     else
@@ -387,13 +375,13 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
         }
     }
 
-    ui->edited();
+    ui.edited();
     repaint();
 }
 
 void LaneGrid::mouseUp (const juce::MouseEvent&)
 {
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
 
     if (dragMode == 5)
     {
@@ -411,7 +399,7 @@ void LaneGrid::mouseUp (const juce::MouseEvent&)
                 pp.order[(size_t) to] = moved;
             });
             store.endEdit ("Lane order");
-            ui->edited();
+            ui.edited();
         }
         nameTo = -1;
         dragMode = 0;
@@ -427,7 +415,7 @@ void LaneGrid::mouseUp (const juce::MouseEvent&)
     store.endEdit ("Paint");
     if (paintedOneStep)
         fresh = { dragPattern, dragLane, blockStart, store.editCount.load() };
-    ui->edited();
+    ui.edited();
 }
 
 void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
@@ -435,8 +423,8 @@ void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
     if (e.position.x < kHeader)
         return;
 
-    auto& store = ui->processor->store;
-    const int patternIndex = shownPattern();
+    auto& store = ui.store();
+    const int patternIndex = ui.shownIndex (1);
     const auto& p = pattern (patternIndex);
     const auto geo = geometry (p);
     const int i = p.order[(size_t) rowAt (e.position.y, geo)];
@@ -452,13 +440,13 @@ void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (blocks::painted (p.lane[(size_t) i], c))
     {
-        store.beginEdit (PatternStore::paintKind, ui->pattern[1]);
+        store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
         store.changePaint (patternIndex, [i, c] (PaintPattern& pp) { blocks::eraseAt (pp.lane[(size_t) i], c); });
         store.endEdit ("Delete block");
     }
 
-    ui->edited();
-    ui->selBlock = -1;
+    ui.edited();
+    ui.selBlock = -1;
     repaint();
 }
 
@@ -467,7 +455,7 @@ uint32_t LaneGrid::lanesOn() const noexcept
 {
     uint32_t mask = 0;
     for (int i = 0; i < kNumLanes; ++i)
-        if (ui->processor->raw.lane[(size_t) i]->load() > 0.5f)
+        if (ui.processor->raw.lane[(size_t) i]->load() > 0.5f)
             mask |= 1u << i;
     return mask;
 }
@@ -476,7 +464,7 @@ void LaneGrid::repaintIfLanesChanged()
 {
     bool moved = lanesOn() != drawnOn;
     for (int i = 0; i < kNumLanes && ! moved; ++i)
-        moved = lanePlayStep (i) != drawnLaneStep[i];
+        moved = ui.lanePlayingStep (i) != drawnLaneStep[i];
     if (moved)
         repaint();
 }
@@ -488,7 +476,7 @@ LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const Geometry& ge
 
 LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
 {
-    const auto& processor = *ui->processor;
+    const auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
     const auto& lane = p.lane[(size_t) i];
     const int solo = processor.paintSolo.load();
@@ -497,8 +485,8 @@ LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
     k.lane = i;
     k.length = blocks::laneLength (p, i);
     k.own = lane.steps;
-    k.selected = i == ui->selLane;
-    k.selBlock = k.selected ? ui->selBlock : -1;
+    k.selected = i == ui.selLane;
+    k.selBlock = k.selected ? ui.selBlock : -1;
     k.on = processor.raw.lane[(size_t) i]->load() > 0.5f;
     k.audible = solo == 0 || ((solo >> i) & 1) != 0;
     k.solo = ((solo >> i) & 1) != 0;
@@ -513,10 +501,9 @@ LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
 
 void LaneGrid::paint (juce::Graphics& g)
 {
-    const auto& p = pattern (shownPattern());
+    const auto& p = ui.shownPaint();
     const auto geo = geometry (p);
-    const auto& paint = ui->processor->engine->paint;
-    const int playStep = paint.playStep.load();
+    const int playStep = ui.playingStep (1);
 
     // While the engine plays, the grid repaints at every step. Everything but the dots and the
     // playing marks (some 600 rounded shapes and the block texts) comes from an image in which a
@@ -561,7 +548,7 @@ void LaneGrid::paint (juce::Graphics& g)
     for (int r = 0; r < kNumLanes; ++r)
         paintLive (g, p, geo, r, shownWhole);
 
-    if (paint.playPattern.load() == ui->pattern[1] && playStep >= 0)
+    if (playStep >= 0)
     {
         g.setColour (col::paint);
         g.fillRect (kHeader + (float) playStep * geo.stepW + 2.0f, 0.0f, geo.stepW - 4.0f, 2.0f);
@@ -606,7 +593,7 @@ namespace
 // the playing marks over them.
 void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r) const
 {
-    const auto& processor = *ui->processor;
+    const auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
     const auto& lane = p.lane[(size_t) i];
     const auto colour = col::lane (i);
@@ -621,7 +608,7 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     const float cy = rowY + 1.0f + h2 / 2.0f;
 
     // Header, but for the dot.
-    g.setColour (i == ui->selLane ? brightened (col::cell, 0.06f) : col::cell);
+    g.setColour (i == ui.selLane ? brightened (col::cell, 0.06f) : col::cell);
     g.fillRoundedRectangle (2.0f, rowY + 1.0f, 128.0f, h2, 4.0f);
     g.setColour (colour);
     g.fillRoundedRectangle (2.0f, rowY + 1.0f, 3.0f, h2, 1.5f);
@@ -663,7 +650,7 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
         const float factor = (chance < 100 ? 0.55f + 0.45f * (float) chance / 100.0f : 1.0f) * brightness;
         g.setColour (colour.withAlpha (alphaByte (factor)));
         g.fillRoundedRectangle (box, 3.5f);
-        drawBlockMarks (g, lane, s, box, i == ui->selLane && s == ui->selBlock);
+        drawBlockMarks (g, lane, s, box, i == ui.selLane && s == ui.selBlock);
     }
 }
 
@@ -683,13 +670,13 @@ juce::Rectangle<int> LaneGrid::rowArea (const Geometry& geo, int r) const
 
 void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r, bool record)
 {
-    auto& processor = *ui->processor;
+    auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
     const auto& lane = p.lane[(size_t) i];
     const bool on = processor.raw.lane[(size_t) i]->load() > 0.5f;
-    const bool running = ((processor.engine->paint.activeMask.load() >> i) & 1u) != 0;
+    const bool running = ((ui.paintMachine().activeMask.load() >> i) & 1u) != 0;
     const int L = blocks::laneLength (p, i);
-    const int playing = lanePlayStep (i);
+    const int playing = ui.lanePlayingStep (i);
     if (record)
         drawnLaneStep[i] = playing;
 
@@ -725,7 +712,7 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
     {
         g.setColour (col::text.withAlpha ((juce::uint8) 0x47));
         g.fillRoundedRectangle (box, 3.5f);
-        drawBlockMarks (g, lane, first, box, i == ui->selLane && first == ui->selBlock);
+        drawBlockMarks (g, lane, first, box, i == ui.selLane && first == ui.selBlock);
     }
 }
 

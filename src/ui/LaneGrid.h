@@ -55,7 +55,7 @@ class LaneGrid : public juce::Component,
                  public juce::SettableTooltipClient
 {
 public:
-    explicit LaneGrid (Ui* ui);
+    explicit LaneGrid (Ui& ui);
     ~LaneGrid() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -73,7 +73,7 @@ public:
     // own length), or when the host switched a lane.
     void repaintIfLanesChanged();
 
-    Ui* ui;
+    Ui& ui;
     int dragMode = 0;                // 0 none, 1 paint, 2 erase, 3 resize, 4 move, 5 lane-name drag
     int dragLane = 0;
     int dragStep = 0;
@@ -104,12 +104,10 @@ private:
         int pattern = -1, lane = -1, step = -1, editCount = 0;
     };
 
-    int shownPattern() const noexcept;
     const PaintPattern& pattern (int index) const noexcept;
     Geometry geometry (const PaintPattern&) const noexcept;
     int rowAt (float y, const Geometry&) const noexcept;
     int columnAt (float x, const Geometry&) const noexcept;
-    int lanePlayStep (int lane) const noexcept;
     uint32_t lanesOn() const noexcept;
     void applyBlockMenu (int patternIndex, int lane, int first, int clicked, int id);
     // What the cached layer shows: the whole layer is drawn again when the size or the columns

@@ -124,14 +124,9 @@ LaneInspector::LaneInspector (Ui& u) : ui (u)
 
 LaneInspector::~LaneInspector() = default;
 
-int LaneInspector::patternIndex() const noexcept
-{
-    return juce::jlimit (0, kNumPatterns - 1, ui.pattern[1]);
-}
-
 const Lane& LaneInspector::lane() const noexcept
 {
-    return ui.processor->store.bank.paint[(size_t) patternIndex()].lane[(size_t) juce::jlimit (0, kNumLanes - 1, ui.selLane)];
+    return ui.shownPaint().lane[(size_t) juce::jlimit (0, kNumLanes - 1, ui.selLane)];
 }
 
 const LaneMod& LaneInspector::mod (int m) const noexcept
@@ -141,14 +136,7 @@ const LaneMod& LaneInspector::mod (int m) const noexcept
 
 int LaneInspector::laneLength() const noexcept
 {
-    return blocks::laneLength (ui.processor->store.bank.paint[(size_t) patternIndex()], ui.selLane);
-}
-
-int LaneInspector::playingStep() const noexcept
-{
-    const auto& paint = ui.processor->engine->paint;
-    return paint.playPattern.load() == ui.pattern[1] && paint.playStep.load() >= 0
-               ? (int) paint.laneStep[(size_t) juce::jlimit (0, kNumLanes - 1, ui.selLane)].load() : -1;
+    return blocks::laneLength (ui.shownPaint(), ui.selLane);
 }
 
 bool LaneInspector::drawsSteps (int m) const noexcept
@@ -167,12 +155,12 @@ void LaneInspector::bindKnobs()
 {
     const auto begin = [this]
     {
-        ui.processor->store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
+        ui.store().beginEdit (PatternStore::paintKind, ui.pattern[1]);
         dragging = true;
     };
     const auto end = [this]
     {
-        ui.processor->store.endEdit ("Value");
+        ui.store().endEdit ("Value");
         dragging = false;
         ui.edited();
     };
@@ -186,7 +174,7 @@ void LaneInspector::bindKnobs()
         knob.setValue = [this, k] (float v) { editLane ("Value", [k, v] (Lane& l) { l.value[(size_t) k] = v; }); };
         knob.getMod = [this, k]
         {
-            const auto& paint = ui.processor->engine->paint;
+            const auto& paint = ui.paintMachine();
             const int i = juce::jlimit (0, kNumLanes - 1, ui.selLane);
             return ((paint.activeMask.load() >> i) & 1u) != 0 ? paint.liveValues[i][k].load() : -1.0f;
         };
@@ -334,7 +322,7 @@ void LaneInspector::rebuild()
 
 void LaneInspector::editLane (const juce::String& name, const std::function<void (Lane&)>& edit)
 {
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     const int l = juce::jlimit (0, kNumLanes - 1, ui.selLane);
     const auto apply = [l, &edit] (PaintPattern& p) { edit (p.lane[(size_t) l]); };
 
@@ -353,7 +341,7 @@ void LaneInspector::editLane (const juce::String& name, const std::function<void
 
 void LaneInspector::editLaneAt (int pattern, int laneIndex, const juce::String& name, const std::function<void (Lane&)>& edit)
 {
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::paintKind, pattern);
     store.changePaint (pattern, [laneIndex, &edit] (PaintPattern& p) { edit (p.lane[(size_t) laneIndex]); });
     store.endEdit (name);
@@ -370,7 +358,7 @@ void LaneInspector::showSourceMenu (int m)
     for (int s = 0; s <= 18; ++s)
         menu.addItem (s + 1, laneModName (s), true, s == current);
 
-    showMenu (menu, sourceChip[m], [this, m, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, sourceChip[m], [this, m, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -388,7 +376,7 @@ void LaneInspector::showTargetMenu (int m)
         if (info.param[(size_t) k].fmt != Fmt::None)
             menu.addItem (k + 1, info.param[(size_t) k].name, true, k == current);
 
-    showMenu (menu, targetChip[m], [this, m, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, targetChip[m], [this, m, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -404,7 +392,7 @@ void LaneInspector::showRateMenu (int m)
     for (int r = 0; r < 8; ++r)
         menu.addItem (r + 1, modRateName (r), true, r == current);
 
-    showMenu (menu, rateChip[m], [this, m, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, rateChip[m], [this, m, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -424,7 +412,7 @@ void LaneInspector::showConditionMenu()
     for (int k = 0; k < 12; ++k)
         menu.addItem (k + 1, conditionName (k), true, k == current);
 
-    showMenu (menu, conditionChip, [this, b, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, conditionChip, [this, b, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -445,7 +433,7 @@ void LaneInspector::showLengthMenu()
     for (int n = 1; n <= kMaxSteps; ++n)
         menu.addItem (n + 1, juce::String (n) + " steps", true, own == n);
 
-    showMenu (menu, lengthChip, [this, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, lengthChip, [this, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -466,14 +454,14 @@ void LaneInspector::showPresetsMenu()
     menu.addItem (kCopyLane, "Copy lane");
     menu.addItem (kPasteLane, "Paste lane", ui.laneClipboard != nullptr);
 
-    showMenu (menu, presetsChip, [this, l, p = patternIndex()] (int id)
+    showMenu (menu, presetsChip, [this, l, p = ui.shownIndex (1)] (int id)
     {
         if (id < 1)
             return;
 
         if (id == kCopyLane)
         {
-            ui.laneClipboard = std::make_unique<Lane> (ui.processor->store.bank.paint[(size_t) p].lane[(size_t) l]);
+            ui.laneClipboard = std::make_unique<Lane> (ui.store().bank.paint[(size_t) p].lane[(size_t) l]);
             return;
         }
 
@@ -517,7 +505,7 @@ void LaneInspector::mouseDown (const juce::MouseEvent& e)
         if (pos.x >= w.getX() && pos.x < w.getRight() && pos.y >= w.getY() && pos.y < w.getBottom() && drawsSteps (r))
         {
             barRow = r;
-            ui.processor->store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
+            ui.store().beginEdit (PatternStore::paintKind, ui.pattern[1]);
             paintBars (r, e);
             return;
         }
@@ -535,7 +523,7 @@ void LaneInspector::mouseUp (const juce::MouseEvent&)
     if (barRow < 0)
         return;
     barRow = -1;
-    ui.processor->store.endEdit ("Mod steps");
+    ui.store().endEdit ("Mod steps");
     ui.edited();
 }
 
@@ -551,7 +539,7 @@ void LaneInspector::paintBars (int row, const juce::MouseEvent& e)
     const float value = centre ? 0.5f : juce::jlimit (0.0f, 1.0f, (w.getBottom() - 2.0f - e.position.y) / (w.getHeight() - 4.0f));
     const float x = e.position.x;
 
-    ui.processor->store.changePaint (ui.pattern[1], [m, l, w, x, value] (PaintPattern& p)
+    ui.store().changePaint (ui.pattern[1], [m, l, w, x, value] (PaintPattern& p)
     {
         const int L = blocks::laneLength (p, l);
         const int step = juce::jlimit (0, L - 1, (int) ((x - w.getX()) / (w.getWidth() / (float) L)));
@@ -563,7 +551,7 @@ void LaneInspector::paintBars (int row, const juce::MouseEvent& e)
 //==============================================================================
 void LaneInspector::repaintIfStepMoved()
 {
-    if (playingStep() == drawnStep)
+    if (ui.lanePlayingStep (ui.selLane) == drawnStep)
         return;
     for (int r = 0; r < kNumLaneMods; ++r)
         if (drawsSteps (r))
@@ -622,7 +610,7 @@ void LaneInspector::paint (juce::Graphics& g)
                      juce::Justification::centred, 0.1f);
 
     const int L = laneLength();
-    const int playing = playingStep();
+    const int playing = ui.lanePlayingStep (ui.selLane);
     drawnStep = playing;
 
     for (int r = 0; r < kNumLaneMods; ++r)

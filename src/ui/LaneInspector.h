@@ -70,11 +70,9 @@ public:
     int drawnStep = -1;              // the lane's playing step as the wells last drew it
 
 private:
-    int patternIndex() const noexcept;
     const Lane& lane() const noexcept;
     const LaneMod& mod (int m) const noexcept;
     int laneLength() const noexcept;
-    int playingStep() const noexcept;
     bool drawsSteps (int m) const noexcept;
 
     // A menu's result: one undoable edit of the lane it was opened on, in the pattern it was opened on.

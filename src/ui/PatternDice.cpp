@@ -118,7 +118,7 @@ void PatternBar::applyDice (int id, int pattern, int one)
         return;
 
     // The locks and the user steps, read under the store's lock.
-    const auto bank = ui.processor->store.copyBank();
+    const auto bank = ui.store().copyBank();
     auto& rng = ui.rng;
 
     editOnce (pattern, "Dice", [&]

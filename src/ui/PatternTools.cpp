@@ -166,7 +166,7 @@ void PatternBar::applyTool (int id, int pattern)
     if (id < 1)
         return;
 
-    const auto& bank = ui.processor->store.bank;
+    const auto& bank = ui.store().bank;
     if (id == copyId)
     {
         if (machine == 0)

@@ -53,10 +53,10 @@ void SliceGrid::cellMenu (int track, int step)
 {
     track = juce::jlimit (0, kNumTracks - 1, track);
     step = juce::jlimit (0, kMaxSteps - 1, step);
-    const int n = shownPattern();
-    const auto& c = pattern().cell[(size_t) track][(size_t) step];
+    const int n = ui.shownIndex (0);
+    const auto& c = ui.shownSlice().cell[(size_t) track][(size_t) step];
     const bool filled = steps::isCell (c);
-    const auto bank = ui->processor->store.copyBank();
+    const auto bank = ui.store().copyBank();
 
     juce::PopupMenu menu;
     menu.addSubMenu ("Presets", presetMenu (track, kPreset, kUser - kPreset));
@@ -94,7 +94,7 @@ void SliceGrid::cellMenu (int track, int step)
 
 void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool filled, int id)
 {
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     const auto bank = store.copyBank();
     const auto& p = bank->slice[(size_t) patternNumber];
     const auto& now = p.cell[(size_t) track][(size_t) step];
@@ -113,7 +113,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
             return;
         const Cell cell = now;
         store.editBank ("Store user step", [track, slot = id - kStoreUser, cell] (Bank& b) { b.user[(size_t) track][(size_t) slot] = cell; });
-        ui->edited();
+        ui.edited();
         return;
     }
 
@@ -123,7 +123,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
         if (! samePlace || id - kPreset >= (int) presets.size())
             return;
         const Cell cell = presets[(size_t) (id - kPreset)].cell;
-        ui->lastCell[track] = cell;
+        ui.lastCell[track] = cell;
         change = [track, step, cell] (SlicePattern& s) { steps::place (s, track, step, cell, true); };
     }
     else if (id >= kUser && id < kUser + kNumUserSteps)
@@ -131,7 +131,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
         const Cell cell = bank->user[(size_t) track][(size_t) (id - kUser)];
         if (! samePlace || ! steps::isCell (cell))
             return;
-        ui->lastCell[track] = cell;
+        ui.lastCell[track] = cell;
         change = [track, step, cell] (SlicePattern& s) { steps::place (s, track, step, cell, true); };
     }
     else if (id >= kChance + 10 && id <= kChance + 100)
@@ -148,7 +148,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
     }
     else if (id >= kDice && id < kDice + 3)
     {
-        auto& rng = ui->rng;
+        auto& rng = ui.rng;
         const auto* copy = bank.get();
         change = [track, strength = id - kDice, &rng, copy] (SlicePattern& s) { randomiseTrack (s, track, strength, rng, *copy); };
     }
@@ -168,7 +168,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
     }
 
     editPattern (patternNumber, "Step", change);
-    ui->edited();
+    ui.edited();
 }
 
 } // namespace nib::ui

@@ -186,30 +186,20 @@ private:
     std::map<Key, juce::GlyphArrangement> layouts;
 };
 
-SliceGrid::SliceGrid (Ui* u) : ui (u), layouts (std::make_unique<TextLayouts>()), cache (std::make_unique<Cache>())
+SliceGrid::SliceGrid (Ui& u) : ui (u), layouts (std::make_unique<TextLayouts>()), cache (std::make_unique<Cache>())
 {
     // The grid lies on the editor's plain ground and draws that ground itself, so the window copies
     // its kept picture instead of blending it over the content below.
     setOpaque (true);
     for (int t = 0; t < kNumTracks; ++t)
-        trackParam[t] = ui->processor->parameters.getParameter (sliceTrackId (t));
+        trackParam[t] = ui.processor->parameters.getParameter (sliceTrackId (t));
 }
 
 SliceGrid::~SliceGrid() = default;
 
-int SliceGrid::shownPattern() const
-{
-    return juce::jlimit (0, kNumPatterns - 1, ui->pattern[0]);
-}
-
-const SlicePattern& SliceGrid::pattern() const
-{
-    return ui->processor->store.bank.slice[(size_t) shownPattern()];
-}
-
 float SliceGrid::stepWidth() const
 {
-    return ((float) getWidth() - kHeader) / (float) std::max (1, (int) pattern().steps);
+    return ((float) getWidth() - kHeader) / (float) std::max (1, (int) ui.shownSlice().steps);
 }
 
 float SliceGrid::rowHeight() const
@@ -221,7 +211,7 @@ SliceGrid::Place SliceGrid::placeAt (juce::Point<float> p) const
 {
     const float rowH = rowHeight(), stepW = stepWidth();
     const int track = juce::jlimit (0, kNumTracks - 1, rowH > 0.0f ? (int) (p.y / rowH) : 0);
-    const int column = juce::jlimit (0, std::max (1, (int) pattern().steps) - 1,
+    const int column = juce::jlimit (0, std::max (1, (int) ui.shownSlice().steps) - 1,
                                      stepW > 0.0f ? (int) ((p.x - kHeader) / stepW) : 0);
     return { track, column };
 }
@@ -243,7 +233,7 @@ int SliceGrid::tracksOn() const
 
 void SliceGrid::editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn)
 {
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, patternNumber);
     store.changeSlice (patternNumber, fn);
     store.endEdit (name);
@@ -266,17 +256,17 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
     }
 
     const auto [track, column] = placeAt (e.position);
-    const auto& p = pattern();
-    const int n = shownPattern();
+    const auto& p = ui.shownSlice();
+    const int n = ui.shownIndex (0);
     const bool occupied = steps::occupied (p, track, column);
     const int head = steps::headOf (p, track, column);
-    ui->selTrack = track;
+    ui.selTrack = track;
 
     if (isPopupClick (e))
     {
-        ui->selStep = occupied ? head : column;
-        cellMenu (track, ui->selStep);
-        ui->edited();
+        ui.selStep = occupied ? head : column;
+        cellMenu (track, ui.selStep);
+        ui.edited();
         return;
     }
 
@@ -289,11 +279,11 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isAltDown() && occupied)
     {
         editPattern (n, "Delete step", [track, head] (SlicePattern& s) { steps::erase (s, track, head); });
-        ui->edited();
+        ui.edited();
         return;
     }
 
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, n);
     dragPattern = n;
     dragTrack = track;
@@ -305,24 +295,24 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
         const int len = steps::lengthOf (p, track, head);
         const float stepW = stepWidth();
         dragStep = head;
-        ui->selStep = head;
+        ui.selStep = head;
         dragMode = e.position.x > kHeader + (float) (head + len) * stepW - 0.35f * stepW ? 1 : 2;
         dragStartValue = cell.value[0];
-        ui->lastCell[track] = cell;
+        ui.lastCell[track] = cell;
     }
     else
     {
-        const Cell cell = ui->lastCell[track];
+        const Cell cell = ui.lastCell[track];
         store.changeSlice (n, [track, column, cell] (SlicePattern& s) { s.cell[(size_t) track][(size_t) column] = cell; });
         dragStep = column;
-        ui->selStep = column;
+        ui.selStep = column;
         dragMode = 1;
         filledByPress[0] = n;
         filledByPress[1] = track;
         filledByPress[2] = column;
     }
 
-    ui->edited();
+    ui.edited();
     repaint();
 }
 
@@ -332,7 +322,7 @@ void SliceGrid::mouseDrag (const juce::MouseEvent& e)
         return;
 
     // The gesture stays on the pattern it began on, whatever is shown meanwhile.
-    const auto& p = ui->processor->store.bank.slice[(size_t) dragPattern];
+    const auto& p = ui.store().bank.slice[(size_t) dragPattern];
     const auto& cell = p.cell[(size_t) dragTrack][(size_t) dragStep];
     const int t = dragTrack, h = dragStep;
     std::function<void (SlicePattern&)> change;
@@ -356,8 +346,8 @@ void SliceGrid::mouseDrag (const juce::MouseEvent& e)
     if (change == nullptr)
         return;
 
-    ui->processor->store.changeSlice (dragPattern, change);
-    ui->edited();
+    ui.store().changeSlice (dragPattern, change);
+    ui.edited();
     repaint();
 }
 
@@ -367,11 +357,11 @@ void SliceGrid::mouseUp (const juce::MouseEvent&)
         return;
 
     dragMode = 0;
-    ui->processor->store.endEdit ("Edit step");
-    const auto& cell = ui->processor->store.bank.slice[(size_t) dragPattern].cell[(size_t) dragTrack][(size_t) dragStep];
+    ui.store().endEdit ("Edit step");
+    const auto& cell = ui.store().bank.slice[(size_t) dragPattern].cell[(size_t) dragTrack][(size_t) dragStep];
     if (steps::isCell (cell))
-        ui->lastCell[dragTrack] = cell;
-    ui->edited();
+        ui.lastCell[dragTrack] = cell;
+    ui.edited();
 }
 
 void SliceGrid::mouseDoubleClick (const juce::MouseEvent& e)
@@ -380,17 +370,17 @@ void SliceGrid::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const auto [track, column] = placeAt (e.position);
-    const int n = shownPattern();
-    const int head = steps::headOf (pattern(), track, column);
+    const int n = ui.shownIndex (0);
+    const int head = steps::headOf (ui.shownSlice(), track, column);
     const bool filledByThisClick = filledByPress[0] == n && filledByPress[1] == track && filledByPress[2] == head;
     filledByPress[0] = -1;
 
     // A double-click on an empty step keeps the cell its first press set, as a single click would.
-    if (! steps::isCell (pattern().cell[(size_t) track][(size_t) head]) || filledByThisClick)
+    if (! steps::isCell (ui.shownSlice().cell[(size_t) track][(size_t) head]) || filledByThisClick)
         return;
 
     editPattern (n, "Delete step", [track, head] (SlicePattern& s) { steps::erase (s, track, head); });
-    ui->edited();
+    ui.edited();
 }
 
 //==============================================================================
@@ -398,7 +388,7 @@ void SliceGrid::headerClick (int row, juce::Point<int> position, const juce::Mou
 {
     const int track = juce::jlimit (0, kNumTracks - 1, row);
     const int x = position.x;
-    auto& processor = *ui->processor;
+    auto& processor = *ui.processor;
 
     if (x > 84 && x < 106)
     {
@@ -424,12 +414,12 @@ void SliceGrid::headerClick (int row, juce::Point<int> position, const juce::Mou
         menu.addItem (2, "Dice Medium");
         menu.addItem (3, "Dice Wild");
         menu.addItem (10, "Clear track");
-        const int n = shownPattern();
+        const int n = ui.shownIndex (0);
         showMenuAtMouse (std::move (menu), *this, [this, n, track] (int r) { trackMenuResult (n, track, r); });
     }
 
-    ui->selTrack = track;
-    ui->edited();
+    ui.selTrack = track;
+    ui.edited();
     repaint();
 }
 
@@ -438,18 +428,18 @@ void SliceGrid::trackMenuResult (int patternNumber, int track, int result)
     if (result != 10 && (result < 1 || result > 3))
         return;
 
-    const auto bank = ui->processor->store.copyBank();
+    const auto bank = ui.store().copyBank();
     if (result == 10)
     {
         editPattern (patternNumber, "Clear track", [track] (SlicePattern& s) { s.cell[(size_t) track].fill (Cell {}); });
     }
     else
     {
-        auto& rng = ui->rng;
+        auto& rng = ui.rng;
         editPattern (patternNumber, "Dice track",
                      [track, result, &rng, &bank] (SlicePattern& s) { randomiseTrack (s, track, result - 1, rng, *bank); });
     }
-    ui->edited();
+    ui.edited();
 }
 
 //==============================================================================
@@ -504,18 +494,17 @@ struct SliceGrid::Cache
 SliceGrid::View SliceGrid::capture() const
 {
     View v;
-    const auto& p = pattern();
-    const auto& slice = ui->processor->engine->slice;
+    const auto& p = ui.shownSlice();
     v.width = getWidth();
     v.height = getHeight();
     v.steps = juce::jlimit (1, kMaxSteps, (int) p.steps);
     v.group = (p.rate == 1 || p.rate == 3 || p.rate == 5) ? 3 : 4;
-    v.playing = slice.playPattern.load() == ui->pattern[0] ? slice.playStep.load() : -1;
-    v.selTrack = ui->selTrack;
-    v.selStep = ui->selStep;
-    v.active = slice.activeMask.load();
-    v.locks = ui->processor->store.bank.sliceLock;
-    v.solo = ui->processor->sliceSolo.load();
+    v.playing = ui.playingStep (0);
+    v.selTrack = ui.selTrack;
+    v.selStep = ui.selStep;
+    v.active = ui.sliceMachine().activeMask.load();
+    v.locks = ui.store().bank.sliceLock;
+    v.solo = ui.processor->sliceSolo.load();
     for (int t = 0; t < kNumTracks; ++t)
         v.on[t] = trackOn (t);
     v.cells = p.cell;

@@ -57,7 +57,7 @@ class SliceGrid : public juce::Component,
                   public juce::SettableTooltipClient
 {
 public:
-    explicit SliceGrid (Ui* ui);
+    explicit SliceGrid (Ui& ui);
     ~SliceGrid() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -75,7 +75,7 @@ public:
 
     static constexpr int kHeaderWidth = 132;
 
-    Ui* ui;
+    Ui& ui;
     int dragMode = 0;                // 0 none, 1 length drag, 2 value drag
     int dragTrack = 0;
     int dragStep = 0;
@@ -95,8 +95,6 @@ private:
         int track = 0, column = 0;
     };
 
-    int shownPattern() const;
-    const SlicePattern& pattern() const;
     float stepWidth() const;
     float rowHeight() const;
     Place placeAt (juce::Point<float>) const;

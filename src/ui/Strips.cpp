@@ -10,16 +10,8 @@
 namespace nib::ui
 {
 
-namespace
-{
-    int shownSlicePattern (const Ui& ui)
-    {
-        return juce::jlimit (0, kNumPatterns - 1, ui.pattern[0]);
-    }
-}
-
 //==============================================================================
-StageOrder::StageOrder (Ui* u) : ui (u)
+StageOrder::StageOrder (Ui& u) : ui (u)
 {
     setTooltip ("Order of the stages in the signal path. Drag to move.");
 }
@@ -65,12 +57,12 @@ void StageOrder::mouseUp (const juce::MouseEvent& e)
 
     if (from >= 0 && to != from)
     {
-        auto& store = ui->processor->store;
-        const int p = ui->pattern[0];
+        auto& store = ui.store();
+        const int p = ui.pattern[0];
         store.beginEdit (PatternStore::sliceKind, p);
         store.changeSlice (p, [from, to] (SlicePattern& s) { move (s, from, to); });
         store.endEdit ("Stage order");
-        ui->edited();
+        ui.edited();
     }
     repaint();
 }
@@ -80,7 +72,7 @@ void StageOrder::paint (juce::Graphics& g)
     // Stage to the track whose colour it wears: TIME in the LOOP colour, the others their namesakes.
     static constexpr int trackOf[kNumStages] { 1, 2, 3, 4, 5 };
 
-    const auto& order = ui->processor->store.bank.slice[(size_t) shownSlicePattern (*ui)].order;
+    const auto& order = ui.shownSlice().order;
     const float w = (float) getWidth(), h = (float) getHeight();
     const float sw = w / (float) kNumStages;
 
@@ -105,9 +97,9 @@ void StageOrder::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-WaveStrip::WaveStrip (Ui* u)
+WaveStrip::WaveStrip (Ui& u)
     : ui (u),
-      freeze (u->processor->parameters.getParameter (id::freeze))
+      freeze (u.processor->parameters.getParameter (id::freeze))
 {
 }
 
@@ -122,16 +114,16 @@ void WaveStrip::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 6.0f, 1.0f);
     drawCaption (g, "INPUT", { 12.0f, 0.0f, 108.0f, h }, col::label, 10.0f, juce::Justification::centredLeft, 0.1f);
 
-    const auto& slice = ui->processor->engine->slice;
-    const int shown = ui->pattern[0];
+    const auto& slice = ui.sliceMachine();
+    const int shown = ui.pattern[0];
     const float x0 = std::min (w - 4.0f, 132.0f);
     const float gw = std::max (w - 136.0f, 0.0f);
     const float ih = std::max (h - 8.0f, 0.0f);
     const float half = ih / 2.0f;
-    const int n = juce::jlimit (1, kMaxSteps, (int) ui->processor->store.bank.slice[(size_t) shownSlicePattern (*ui)].steps);
+    const int n = juce::jlimit (1, kMaxSteps, (int) ui.shownSlice().steps);
     const float stw = gw / (float) n;
     const bool playsShown = slice.playPattern.load() == shown;
-    const int lit = playsShown ? slice.playStep.load() : -1;
+    const int lit = ui.playingStep (0);
     const float barW = std::max (stw / 8.0f - 1.0f, 1.0f);
 
     const auto quiet = col::slice.withAlpha ((juce::uint8) 0x8c);

@@ -12,7 +12,7 @@ class StageOrder : public juce::Component,
                    public juce::SettableTooltipClient
 {
 public:
-    explicit StageOrder (Ui* ui);
+    explicit StageOrder (Ui& ui);
     ~StageOrder() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -26,7 +26,7 @@ public:
     // Takes the stage at slot `from` out of the order and puts it in at slot `to`.
     static void move (SlicePattern&, int from, int to) noexcept;
 
-    Ui* ui;
+    Ui& ui;
     int dragFrom = -1;               // slot where the press began, -1 none
     int dragTo = -1;                 // slot under the mouse during the press, -1 none
 
@@ -38,12 +38,12 @@ private:
 class WaveStrip : public juce::Component
 {
 public:
-    explicit WaveStrip (Ui* ui);
+    explicit WaveStrip (Ui& ui);
     ~WaveStrip() override;
 
     void paint (juce::Graphics&) override;
 
-    Ui* ui;
+    Ui& ui;
 
     // What the content's refresh last saw; the strip itself never touches it.
     struct Watched

@@ -392,7 +392,7 @@ TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
     {
         {
             const auto used = uitest::snapshot (grid, scale);
-            LaneGrid fresh (&f.ui());
+            LaneGrid fresh (f.ui());
             fresh.dragMode = grid.dragMode;
             fresh.nameTo = grid.nameTo;
             fresh.setSize (grid.getWidth(), grid.getHeight());

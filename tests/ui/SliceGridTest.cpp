@@ -407,7 +407,7 @@ TEST (SliceGrid, RedrawingOnlyWhatChangedGivesTheSamePictureAsAFreshGrid)
 
         const float scale = round % 5 == 4 ? 1.5f : 1.0f;
         const auto cached = uitest::snapshot (f.grid(), scale);
-        SliceGrid fresh (&ui);
+        SliceGrid fresh (ui);
         fresh.setBounds (f.grid().getBounds());
         const auto drawn = uitest::snapshot (fresh, scale);
         ASSERT_EQ (cached.getBounds(), drawn.getBounds());
