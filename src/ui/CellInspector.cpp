@@ -5,6 +5,7 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
 #include "ui/LaneInspector.h"
+#include "ui/Menus.h"
 #include "ui/SliceGrid.h"
 
 #include <cmath>
@@ -377,13 +378,9 @@ void CellInspector::showConditionMenu()
     const auto target = here();
     const auto* c = headCell();
 
-    juce::PopupMenu menu;
-    for (int i = 0; i < 12; ++i)
-        menu.addItem (i + 1, conditionName (i), true, c != nullptr && c->cond == i);
-
-    showMenu (std::move (menu), conditionChip, [this, target] (int id)
+    showMenu (conditionMenu (1, c != nullptr ? c->cond : -1), conditionChip, [this, target] (int id)
     {
-        if (id < 1 || id > 12 || ! holdsCell (target))
+        if (id < 1 || id > kNumConditions || ! holdsCell (target))
             return;
         editAt (target, "Condition", [id] (Cell& cell) { cell.cond = (uint8_t) (id - 1); });
         ui.edited();

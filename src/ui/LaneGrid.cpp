@@ -262,18 +262,18 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
         {
             const int s = blockStart, len = blockLen;
             store.changePaint (patternIndex, [i, s, len] (PaintPattern& pp) { blocks::erase (pp.lane[(size_t) i], s, len); });
-            dragMode = 2;
+            dragMode = DragMode::erase;
         }
         else
         {
             const float edge = kHeader + (float) (blockStart + blockLen) * geo.stepW - std::min (0.4f * geo.stepW, 12.0f);
-            dragMode = e.position.x > edge ? 3 : 4;
+            dragMode = e.position.x > edge ? DragMode::resize : DragMode::move;
         }
     }
     else
     {
         store.changePaint (patternIndex, [i, c] (PaintPattern& pp) { blocks::paintOne (pp.lane[(size_t) i], c); });
-        dragMode = 1;
+        dragMode = DragMode::paint;
         blockStart = c;
         blockLen = 1;
     }
@@ -312,7 +312,7 @@ void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::Mous
     }
     else if (! isPopupClick (e))
     {
-        dragMode = 5;
+        dragMode = DragMode::laneName;
         nameFrom = nameTo = row;
         dragPattern = patternIndex;
     }
@@ -326,14 +326,14 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
     const auto& p = pattern (dragPattern);
     const auto geo = geometry (p);
 
-    if (dragMode == 5)
+    if (dragMode == DragMode::laneName)
     {
         nameTo = rowAt (e.position.y, geo);
         repaint();
         return;
     }
 
-    if (dragMode < 1 || dragMode > 4)
+    if (dragMode == DragMode::none || dragMode == DragMode::laneName)
         return;
 
     auto& store = ui.store();
@@ -347,12 +347,12 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
         dragChanged = true;
     };
 
-    if (dragMode == 2)
+    if (dragMode == DragMode::erase)
     {
         if (blocks::painted (lane, m))
             change ([m] (Lane& l) { blocks::eraseAt (l, m); });
     }
-    else if (dragMode == 4)
+    else if (dragMode == DragMode::move)
     {
         const int to = juce::jlimit (0, std::max (0, L - blockLen), blockStart + (m - dragStep));
         if (to != blockStart)
@@ -383,7 +383,7 @@ void LaneGrid::mouseUp (const juce::MouseEvent&)
 {
     auto& store = ui.store();
 
-    if (dragMode == 5)
+    if (dragMode == DragMode::laneName)
     {
         if (nameTo >= 0 && nameTo != nameFrom)
         {
@@ -402,16 +402,16 @@ void LaneGrid::mouseUp (const juce::MouseEvent&)
             ui.edited();
         }
         nameTo = -1;
-        dragMode = 0;
+        dragMode = DragMode::none;
         repaint();
         return;
     }
 
-    if (dragMode < 1 || dragMode > 4)
+    if (dragMode == DragMode::none || dragMode == DragMode::laneName)
         return;
 
-    const bool paintedOneStep = dragMode == 1 && ! dragChanged;
-    dragMode = 0;
+    const bool paintedOneStep = dragMode == DragMode::paint && ! dragChanged;
+    dragMode = DragMode::none;
     store.endEdit ("Paint");
     if (paintedOneStep)
         fresh = { dragPattern, dragLane, blockStart, store.editCount.load() };
@@ -656,7 +656,7 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
 
 int LaneGrid::dropLine (int r) const noexcept
 {
-    if (dragMode != 5 || r != nameTo)
+    if (dragMode != DragMode::laneName || r != nameTo)
         return 0;
     // Dragged down, the lane lands below the row it points at: the rows in between move up.
     return nameTo > nameFrom ? 1 : -1;

@@ -74,7 +74,17 @@ public:
     void repaintIfLanesChanged();
 
     Ui& ui;
-    int dragMode = 0;                // 0 none, 1 paint, 2 erase, 3 resize, 4 move, 5 lane-name drag
+
+    enum class DragMode
+    {
+        none,
+        paint,                       // a new block grows from the pressed step
+        erase,                       // every block the mouse passes is erased
+        resize,                      // the block's end follows the mouse
+        move,                        // the block follows the mouse
+        laneName                     // a lane is dragged to another row
+    };
+    DragMode dragMode = DragMode::none;
     int dragLane = 0;
     int dragStep = 0;
     int blockStart = 0;

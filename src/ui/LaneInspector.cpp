@@ -5,6 +5,7 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
 #include "ui/LaneGrid.h"
+#include "ui/Menus.h"
 
 #include <cmath>
 
@@ -407,12 +408,7 @@ void LaneInspector::showConditionMenu()
     if (b < 0 || b >= kMaxSteps)
         return;
 
-    juce::PopupMenu menu;
-    const int current = lane().cond[(size_t) b];
-    for (int k = 0; k < 12; ++k)
-        menu.addItem (k + 1, conditionName (k), true, k == current);
-
-    showMenu (menu, conditionChip, [this, b, p = ui.shownIndex (1), l = ui.selLane] (int id)
+    showMenu (conditionMenu (1, lane().cond[(size_t) b]), conditionChip, [this, b, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;

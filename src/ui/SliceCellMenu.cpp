@@ -5,48 +5,20 @@
 #include "model/Library.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
-
-#include <map>
+#include "ui/Menus.h"
 
 namespace nib::ui
 {
 
 namespace
 {
-    // Item ids of a step's menu.
+    // Item ids of a step's menu; chance and condition items take the ids the block menu uses.
     constexpr int kPreset = 100;        // + index in the track's preset list, below 200
     constexpr int kUser = 200;          // + slot 0..3
     constexpr int kStoreUser = 210;     // + slot 0..3
-    constexpr int kChance = 300;        // + chance 10..100
-    constexpr int kCondition = 500;     // + condition 0..11
     constexpr int kDice = 600;          // + strength 0..2
     constexpr int kDelete = 700;
     constexpr int kClearTrack = 701;
-
-    constexpr int kChances[] { 100, 90, 75, 50, 33, 25, 10 };
-}
-
-// The presets of a track in sub-menus per cell type, in ascending type order; item ids are
-// `firstId` plus the index in the track's list. Types without presets get no sub-menu.
-juce::PopupMenu presetMenu (int track, int firstId, int maxItems)
-{
-    const auto& presets = cellPresets (track);
-    std::map<int, juce::PopupMenu> byType;
-    for (int i = 0; i < (int) presets.size() && i < maxItems; ++i)
-        byType[presets[(size_t) i].cell.type].addItem (firstId + i, presets[(size_t) i].name);
-
-    juce::PopupMenu menu;
-    for (auto& [type, sub] : byType)
-        menu.addSubMenu (cellInfo (track, type).name, sub);
-    return menu;
-}
-
-// "User 1: Repeat" or "User 1 (empty)".
-juce::String userStepText (const Bank& bank, int track, int slot)
-{
-    const auto& c = bank.user[(size_t) track][(size_t) slot];
-    auto text = "User " + juce::String (slot + 1);
-    return c.type != 0 ? text + ": " + cellInfo (track, c.type).name : text + " (empty)";
 }
 
 void SliceGrid::cellMenu (int track, int step)
@@ -71,13 +43,8 @@ void SliceGrid::cellMenu (int track, int step)
     menu.addSubMenu ("Store as user step", store, filled);
     menu.addSeparator();
 
-    juce::PopupMenu chance, condition;
-    for (const int x : kChances)
-        chance.addItem (kChance + x, juce::String (x) + " %", true, c.chance == x);
-    for (int i = 0; i < 12; ++i)
-        condition.addItem (kCondition + i, conditionName (i), true, c.cond == i);
-    menu.addSubMenu ("Chance", chance, filled);
-    menu.addSubMenu ("Condition", condition, filled);
+    menu.addSubMenu ("Chance", chanceMenu (kChanceIds, c.chance), filled);
+    menu.addSubMenu ("Condition", conditionMenu (kConditionIds, c.cond), filled);
     menu.addSeparator();
 
     menu.addItem (kDelete, "Delete step", filled);
@@ -134,17 +101,17 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
         ui.lastCell[track] = cell;
         change = [track, step, cell] (SlicePattern& s) { steps::place (s, track, step, cell, true); };
     }
-    else if (id >= kChance + 10 && id <= kChance + 100)
+    else if (id >= kChanceIds + 10 && id <= kChanceIds + 100)
     {
         if (! (filled && stillCell))
             return;
-        change = [track, step, chance = id - kChance] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].chance = (uint8_t) chance; };
+        change = [track, step, chance = id - kChanceIds] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].chance = (uint8_t) chance; };
     }
-    else if (id >= kCondition && id < kCondition + 12)
+    else if (id >= kConditionIds && id < kConditionIds + kNumConditions)
     {
         if (! (filled && stillCell))
             return;
-        change = [track, step, cond = id - kCondition] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].cond = (uint8_t) cond; };
+        change = [track, step, cond = id - kConditionIds] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].cond = (uint8_t) cond; };
     }
     else if (id >= kDice && id < kDice + 3)
     {

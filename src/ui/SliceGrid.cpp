@@ -102,6 +102,10 @@ namespace
 {
     constexpr float kHeader = (float) SliceGrid::kHeaderWidth;
 
+    // Item ids of a track header's menu.
+    constexpr int kHeaderDice = 1;      // + strength 0..2
+    constexpr int kHeaderClear = 10;
+
     juce::uint8 alphaByte (float a) noexcept
     {
         return a <= 0.0f ? 0 : a >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (a * 255.0f);
@@ -296,7 +300,7 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
         const float stepW = stepWidth();
         dragStep = head;
         ui.selStep = head;
-        dragMode = e.position.x > kHeader + (float) (head + len) * stepW - 0.35f * stepW ? 1 : 2;
+        dragMode = e.position.x > kHeader + (float) (head + len) * stepW - 0.35f * stepW ? DragMode::length : DragMode::value;
         dragStartValue = cell.value[0];
         ui.lastCell[track] = cell;
     }
@@ -306,7 +310,7 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
         store.changeSlice (n, [track, column, cell] (SlicePattern& s) { s.cell[(size_t) track][(size_t) column] = cell; });
         dragStep = column;
         ui.selStep = column;
-        dragMode = 1;
+        dragMode = DragMode::length;
         filledByPress[0] = n;
         filledByPress[1] = track;
         filledByPress[2] = column;
@@ -318,7 +322,7 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
 
 void SliceGrid::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragMode == 0)
+    if (dragMode == DragMode::none)
         return;
 
     // The gesture stays on the pattern it began on, whatever is shown meanwhile.
@@ -327,7 +331,7 @@ void SliceGrid::mouseDrag (const juce::MouseEvent& e)
     const int t = dragTrack, h = dragStep;
     std::function<void (SlicePattern&)> change;
 
-    if (dragMode == 1)
+    if (dragMode == DragMode::length)
     {
         const int length = std::max (placeAt (e.position).column - h, 0) + 1;
         if (length != steps::lengthOf (p, t, h))
@@ -353,10 +357,10 @@ void SliceGrid::mouseDrag (const juce::MouseEvent& e)
 
 void SliceGrid::mouseUp (const juce::MouseEvent&)
 {
-    if (dragMode == 0)
+    if (dragMode == DragMode::none)
         return;
 
-    dragMode = 0;
+    dragMode = DragMode::none;
     ui.store().endEdit ("Edit step");
     const auto& cell = ui.store().bank.slice[(size_t) dragPattern].cell[(size_t) dragTrack][(size_t) dragStep];
     if (steps::isCell (cell))
@@ -410,10 +414,10 @@ void SliceGrid::headerClick (int row, juce::Point<int> position, const juce::Mou
     else if (isPopupClick (e))
     {
         juce::PopupMenu menu;
-        menu.addItem (1, "Dice Gentle");
-        menu.addItem (2, "Dice Medium");
-        menu.addItem (3, "Dice Wild");
-        menu.addItem (10, "Clear track");
+        menu.addItem (kHeaderDice + 0, "Dice Gentle");
+        menu.addItem (kHeaderDice + 1, "Dice Medium");
+        menu.addItem (kHeaderDice + 2, "Dice Wild");
+        menu.addItem (kHeaderClear, "Clear track");
         const int n = ui.shownIndex (0);
         showMenuAtMouse (std::move (menu), *this, [this, n, track] (int r) { trackMenuResult (n, track, r); });
     }
@@ -425,11 +429,11 @@ void SliceGrid::headerClick (int row, juce::Point<int> position, const juce::Mou
 
 void SliceGrid::trackMenuResult (int patternNumber, int track, int result)
 {
-    if (result != 10 && (result < 1 || result > 3))
+    if (result != kHeaderClear && (result < kHeaderDice || result > kHeaderDice + 2))
         return;
 
     const auto bank = ui.store().copyBank();
-    if (result == 10)
+    if (result == kHeaderClear)
     {
         editPattern (patternNumber, "Clear track", [track] (SlicePattern& s) { s.cell[(size_t) track].fill (Cell {}); });
     }
@@ -437,7 +441,7 @@ void SliceGrid::trackMenuResult (int patternNumber, int track, int result)
     {
         auto& rng = ui.rng;
         editPattern (patternNumber, "Dice track",
-                     [track, result, &rng, &bank] (SlicePattern& s) { randomiseTrack (s, track, result - 1, rng, *bank); });
+                     [track, result, &rng, &bank] (SlicePattern& s) { randomiseTrack (s, track, result - kHeaderDice, rng, *bank); });
     }
     ui.edited();
 }

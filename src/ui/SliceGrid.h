@@ -43,14 +43,6 @@ namespace steps
     void place (SlicePattern&, int track, int head, const Cell& cell, bool freshTies) noexcept;
 }
 
-// The ready-made cells of a track in sub-menus per cell type, in ascending type order, each named
-// after its type; item ids are `firstId` plus the index in the track's list (at most `maxItems`).
-// A type without ready-made cells gets no sub-menu.
-juce::PopupMenu presetMenu (int track, int firstId, int maxItems);
-
-// The text of a user step in menus: "User 1: Repeat", or "User 1 (empty)".
-juce::String userStepText (const Bank&, int track, int slot);
-
 // The SLICE step grid: six track rows with their headers; set, lengthen, change and delete cells.
 // Files: SliceGrid.cpp (drawing and gestures), SliceCellMenu.cpp (a step's pop-up menu).
 class SliceGrid : public juce::Component,
@@ -76,7 +68,14 @@ public:
     static constexpr int kHeaderWidth = 132;
 
     Ui& ui;
-    int dragMode = 0;                // 0 none, 1 length drag, 2 value drag
+
+    enum class DragMode
+    {
+        none,
+        length,                      // drags the cell's end
+        value                        // drags value 0 up and down
+    };
+    DragMode dragMode = DragMode::none;
     int dragTrack = 0;
     int dragStep = 0;
     float dragStartValue = 0.0f;

@@ -84,12 +84,12 @@ TEST (SliceGrid, ThePressPointChoosesLengthOrValueDrag)
     {
         int step;
         float fx;
-        int mode;
+        SliceGrid::DragMode mode;
     } cases[] {
-        { 4, 0.70f, 1 },   // right 35 % of the last step
-        { 4, 0.60f, 2 },
-        { 3, 0.90f, 2 },   // a tie in the middle
-        { 2, 0.90f, 2 },   // the head
+        { 4, 0.70f, SliceGrid::DragMode::length },   // right 35 % of the last step
+        { 4, 0.60f, SliceGrid::DragMode::value },
+        { 3, 0.90f, SliceGrid::DragMode::value },   // a tie in the middle
+        { 2, 0.90f, SliceGrid::DragMode::value },   // the head
     };
     for (const auto& c : cases)
     {
@@ -184,7 +184,7 @@ TEST (SliceGrid, PopupClicksSelectTheHeadOrTheEmptyStepAndOpenTheCellMenu)
     ASSERT_EQ (menus.count(), 2);
     EXPECT_FALSE (menus.last().find ("Delete step")->enabled);
 
-    EXPECT_EQ (f.grid().dragMode, 0) << "a popup click never starts a drag";
+    EXPECT_EQ (f.grid().dragMode, SliceGrid::DragMode::none) << "a popup click never starts a drag";
     EXPECT_TRUE (f.undoNames().isEmpty());
 }
 
