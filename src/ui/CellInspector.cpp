@@ -4,7 +4,7 @@
 #include "model/Library.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
-#include "ui/LaneInspector.h"
+#include "ui/Inspectors.h"
 #include "ui/Menus.h"
 #include "ui/SliceGrid.h"
 
@@ -15,17 +15,6 @@ namespace nib::ui
 
 namespace
 {
-    // Halves go to the even neighbour (74.5 gives 74), as the value is shown and stored.
-    int roundEven (float x) noexcept
-    {
-        return (int) std::nearbyint (x);
-    }
-
-    juce::String percentText (int n, bool signedPlus)
-    {
-        return (signedPlus && n > 0 ? "+" : "") + juce::String (n) + " %";
-    }
-
     constexpr int kCurvesFirst = 1, kCurvesLast = 19;  // sources of the "Curves" sub-menu
 }
 
@@ -33,18 +22,6 @@ CellInspector::CellInspector (Ui& u) : ui (u)
 {
     // The panel lies on the editor's plain ground and draws that ground in its corners itself.
     setOpaque (true);
-
-    const auto beginGesture = [this]
-    {
-        ui.store().beginEdit (PatternStore::sliceKind, ui.pattern[0]);
-        dragging = true;
-    };
-    const auto endGesture = [this]
-    {
-        ui.store().endEdit ("Value");
-        dragging = false;
-        ui.edited();
-    };
 
     for (int k = 0; k < kNumValues; ++k)
     {
@@ -58,18 +35,13 @@ CellInspector::CellInspector (Ui& u) : ui (u)
             return selectedCellPlays() ? ui.sliceMachine().liveValues[juce::jlimit (0, kNumTracks - 1, ui.selTrack)][slot].load()
                                        : -1.0f;
         };
-        value.beginGesture = beginGesture;
-        value.endGesture = endGesture;
+        bindValueGesture (value, ui, PatternStore::sliceKind, dragging);
 
         auto& amount = amountKnob[k];
-        amount.label = "AMOUNT";
-        amount.bipolar = true;
-        amount.defaultValue = 0.5f;
+        setUpDepthKnob (amount, "AMOUNT");
         amount.getValue = [this, slot] { const auto* c = headCell(); return c != nullptr ? (c->modDepth[slot] + 1.0f) / 2.0f : 0.5f; };
         amount.setValue = [this, slot] (float v) { edit ("Mod amount", [slot, v] (Cell& c) { c.modDepth[slot] = 2.0f * v - 1.0f; }); };
-        amount.toText = [] (float v) { return percentText (roundEven ((2.0f * v - 1.0f) * 100.0f), true); };
-        amount.beginGesture = beginGesture;
-        amount.endGesture = endGesture;
+        bindValueGesture (amount, ui, PatternStore::sliceKind, dragging);
 
         auto& source = sourceChip[k];
         source.dropDown = true;
@@ -80,15 +52,10 @@ CellInspector::CellInspector (Ui& u) : ui (u)
         source.setTooltip ("Modulation of this value: a curve over the length of the step, random, envelope follower or macro.");
     }
 
-    chanceKnob.label = "CHANCE";
-    chanceKnob.colour = col::macro;
-    chanceKnob.defaultValue = 1.0f;
+    setUpChanceKnob (chanceKnob, "How likely this step is to sound in a pass.");
     chanceKnob.getValue = [this] { const auto* c = headCell(); return c != nullptr ? (float) c->chance / 100.0f : 1.0f; };
-    chanceKnob.setValue = [this] (float v) { edit ("Chance", [v] (Cell& c) { c.chance = (uint8_t) roundEven (100.0f * v); }); };
-    chanceKnob.toText = [] (float v) { return percentText (roundEven (100.0f * v), false); };
-    chanceKnob.beginGesture = beginGesture;
-    chanceKnob.endGesture = endGesture;
-    chanceKnob.setTooltip ("How likely this step is to sound in a pass.");
+    chanceKnob.setValue = [this] (float v) { edit ("Chance", [chance = chanceOf (v)] (Cell& c) { c.chance = chance; }); };
+    bindValueGesture (chanceKnob, ui, PatternStore::sliceKind, dragging);
 
     conditionChip.dropDown = true;
     conditionChip.colour = col::macro;
@@ -155,15 +122,9 @@ void CellInspector::rebuild()
     {
         const auto& slot = info.param[(size_t) k];
         const bool has = c != nullptr && slot.fmt != Fmt::None;
-        const auto detents = knobDetents (slot.fmt);
 
         auto& value = valueKnob[k];
-        value.label = has ? juce::String (slot.name) : juce::String();
-        value.colour = k == 5 ? col::master : trackColour;
-        value.defaultValue = slot.def;
-        value.steps = detents.steps;
-        value.bipolar = detents.bipolar;
-        value.toText = [fmt = slot.fmt] (float v) { return valueText (fmt, v); };
+        setUpValueKnob (value, k, slot, trackColour, has);
         value.setVisible (true);
         value.repaint();
 

@@ -3,7 +3,9 @@
 #include "model/Catalogue.h"
 #include "model/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/Chip.h"
 #include "ui/Draw.h"
+#include "ui/GridLayout.h"
 #include "ui/Look.h"
 
 #include <cmath>
@@ -163,11 +165,6 @@ namespace
         const auto channel = [amount] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / (1.0f + amount)); };
         return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
     }
-
-    juce::uint8 alphaByte (float factor)
-    {
-        return factor <= 0.0f ? 0 : factor >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (factor * 255.0f);
-    }
 }
 
 LaneGrid::LaneGrid (Ui& u) : ui (u)
@@ -304,11 +301,7 @@ void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::Mous
     else if (x < 24)
     {
         if (auto* param = processor.parameters.getParameter (laneId (i)))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
-            param->endChangeGesture();
-        }
+            flipSwitch (*param);
     }
     else if (! isPopupClick (e))
     {
@@ -471,7 +464,7 @@ void LaneGrid::repaintIfLanesChanged()
 
 LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const Geometry& geo, float scale) const
 {
-    return { getWidth(), getHeight(), geo.columns, p.rate == 1 || p.rate == 3 || p.rate == 5 ? 3 : 4, scale };
+    return { getWidth(), getHeight(), geo.columns, beatGroup (p.rate), scale };
 }
 
 LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
@@ -629,7 +622,7 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     drawTag (g, { 109.0f, cy - 6.5f, 17.0f, 13.0f }, "L", ((processor.store.bank.paintLock >> i) & 1u) != 0, col::label);
 
     // Step plates.
-    const int group = p.rate == 1 || p.rate == 3 || p.rate == 5 ? 3 : 4;
+    const int group = beatGroup (p.rate);
     const float plateW = std::max (stepW - 2.0f, 0.0f), plateH = std::max (rowH - 3.0f, 0.0f);
     for (int c = 0; c < geo.columns; ++c)
     {

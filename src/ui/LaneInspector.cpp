@@ -12,25 +12,6 @@
 namespace nib::ui
 {
 
-KnobDetents knobDetents (Fmt f) noexcept
-{
-    switch (f)
-    {
-        case Fmt::Semitones12:
-        case Fmt::Semitones24:
-        case Fmt::Bipolar:
-        case Fmt::Octaves4:
-        case Fmt::Octaves2:
-        case Fmt::Pan:
-        case Fmt::ShiftHz:
-        case Fmt::Cents:
-        case Fmt::TapeSpeed:
-            return { binCount (f), true };
-        default:
-            return { binCount (f), false };
-    }
-}
-
 namespace
 {
     constexpr int kLeftColumn = 190, kGap = 12, kKnobColumn = 74, kDepthColumn = 62;
@@ -90,17 +71,6 @@ namespace
 
     constexpr int kCopyLane = 100, kPasteLane = 101;
 
-    int roundHalfEven (float v) noexcept
-    {
-        return (int) std::lrint (v);  // the default rounding mode sends halves to the even neighbour
-    }
-
-    juce::String depthText (float v)
-    {
-        const int n = roundHalfEven ((2.0f * v - 1.0f) * 100.0f);
-        return (n > 0 ? "+" : "") + juce::String (n) + " %";
-    }
-
     const char* const kWellTip = "Draw the step values. Alt- or shift-drag sets them to the centre (0.5).";
 }
 
@@ -154,23 +124,10 @@ juce::Rectangle<float> LaneInspector::well (int row) const noexcept
 //==============================================================================
 void LaneInspector::bindKnobs()
 {
-    const auto begin = [this]
-    {
-        ui.store().beginEdit (PatternStore::paintKind, ui.pattern[1]);
-        dragging = true;
-    };
-    const auto end = [this]
-    {
-        ui.store().endEdit ("Value");
-        dragging = false;
-        ui.edited();
-    };
-
     for (int k = 0; k < kNumValues; ++k)
     {
         auto& knob = valueKnob[k];
-        knob.beginGesture = begin;
-        knob.endGesture = end;
+        bindValueGesture (knob, ui, PatternStore::paintKind, dragging);
         knob.getValue = [this, k] { return lane().value[(size_t) k]; };
         knob.setValue = [this, k] (float v) { editLane ("Value", [k, v] (Lane& l) { l.value[(size_t) k] = v; }); };
         knob.getMod = [this, k]
@@ -184,21 +141,14 @@ void LaneInspector::bindKnobs()
     for (int m = 0; m < kNumLaneMods; ++m)
     {
         auto& knob = depthKnob[m];
-        knob.label = "DEPTH";
-        knob.bipolar = true;
-        knob.defaultValue = 0.5f;
-        knob.beginGesture = begin;
-        knob.endGesture = end;
+        setUpDepthKnob (knob, "DEPTH");
+        bindValueGesture (knob, ui, PatternStore::paintKind, dragging);
         knob.getValue = [this, m] { return (mod (m).depth + 1.0f) / 2.0f; };
         knob.setValue = [this, m] (float v) { editLane ("Mod depth", [m, v] (Lane& l) { l.mod[(size_t) m].depth = 2.0f * v - 1.0f; }); };
-        knob.toText = depthText;
     }
 
-    chanceKnob.label = "CHANCE";
-    chanceKnob.colour = col::macro;
-    chanceKnob.defaultValue = 1.0f;
-    chanceKnob.beginGesture = begin;
-    chanceKnob.endGesture = end;
+    setUpChanceKnob (chanceKnob, "How likely the selected block is to sound in a pass.");
+    bindValueGesture (chanceKnob, ui, PatternStore::paintKind, dragging);
     chanceKnob.getValue = [this]
     {
         const int b = ui.selBlock;
@@ -209,11 +159,8 @@ void LaneInspector::bindKnobs()
         const int b = ui.selBlock;
         if (b < 0 || b >= kMaxSteps)
             return;
-        const auto chance = (uint8_t) juce::jlimit (0, 100, roundHalfEven (100.0f * v));
-        editLane ("Chance", [b, chance] (Lane& l) { l.chance[(size_t) b] = chance; });
+        editLane ("Chance", [b, chance = chanceOf (v)] (Lane& l) { l.chance[(size_t) b] = chance; });
     };
-    chanceKnob.toText = [] (float v) { return juce::String (roundHalfEven (100.0f * v)) + " %"; };
-    chanceKnob.setTooltip ("How likely the selected block is to sound in a pass.");
 }
 
 void LaneInspector::bindChips()
@@ -304,13 +251,7 @@ void LaneInspector::rebuild()
     {
         const auto& slot = info.param[(size_t) k];
         auto& knob = valueKnob[k];
-        const auto detents = knobDetents (slot.fmt);
-        knob.label = slot.fmt != Fmt::None ? juce::String (slot.name) : juce::String();
-        knob.colour = k == 5 ? col::master : colour;
-        knob.defaultValue = slot.def;
-        knob.steps = detents.steps;
-        knob.bipolar = detents.bipolar;
-        knob.toText = [f = slot.fmt] (float v) { return valueText (f, v); };
+        setUpValueKnob (knob, k, slot, colour, slot.fmt != Fmt::None);
         knob.repaint();
     }
 

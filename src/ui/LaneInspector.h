@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Formats.h"
 #include "ui/Chip.h"
+#include "ui/Inspectors.h"
 #include "ui/Knob.h"
 #include "ui/Ui.h"
 
@@ -9,15 +9,6 @@
 
 namespace nib::ui
 {
-
-// Detents of a value knob for a slot's format: the format's bins (0 = continuous) and whether the
-// arc grows from the centre.
-struct KnobDetents
-{
-    int steps = 0;
-    bool bipolar = false;
-};
-KnobDetents knobDetents (Fmt format) noexcept;
 
 // The panel under the PAINT grid: values, modulators, length and the selected block of one lane.
 class LaneInspector : public juce::Component,

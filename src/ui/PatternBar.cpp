@@ -145,13 +145,16 @@ void PatternBar::choosePattern (int i)
 }
 
 //==============================================================================
-bool PatternBar::changeSlicePattern (int index, const SliceEdit& edit)
+template <typename Pattern>
+bool PatternBar::changePattern (int index, const std::function<void (Pattern&)>& edit)
 {
+    constexpr bool slice = std::is_same_v<Pattern, SlicePattern>;
     auto& store = ui.store();
-    const auto& current = store.bank.slice[(size_t) juce::jlimit (0, 15, index)];
+    const auto& patterns = [&store]() -> auto& { if constexpr (slice) return store.bank.slice; else return store.bank.paint; }();
+    const auto& current = patterns[(size_t) juce::jlimit (0, 15, index)];
     const Rng before = ui.rng;
 
-    SlicePattern trial = current;
+    Pattern trial = current;
     edit (trial);
     sanitise (trial);
     if (trial == current)
@@ -159,26 +162,15 @@ bool PatternBar::changeSlicePattern (int index, const SliceEdit& edit)
 
     // The store runs the edit once more, on its own pattern under its lock, from the same draws.
     ui.rng = before;
-    store.changeSlice (index, edit);
+    if constexpr (slice)
+        store.changeSlice (index, edit);
+    else
+        store.changePaint (index, edit);
     return true;
 }
 
-bool PatternBar::changePaintPattern (int index, const PaintEdit& edit)
-{
-    auto& store = ui.store();
-    const auto& current = store.bank.paint[(size_t) juce::jlimit (0, 15, index)];
-    const Rng before = ui.rng;
-
-    PaintPattern trial = current;
-    edit (trial);
-    sanitise (trial);
-    if (trial == current)
-        return false;
-
-    ui.rng = before;
-    store.changePaint (index, edit);
-    return true;
-}
+template bool PatternBar::changePattern<SlicePattern> (int, const std::function<void (SlicePattern&)>&);
+template bool PatternBar::changePattern<PaintPattern> (int, const std::function<void (PaintPattern&)>&);
 
 void PatternBar::editOnce (int index, const juce::String& name, const std::function<void()>& change)
 {

@@ -125,7 +125,7 @@ void PatternBar::applyDice (int id, int pattern, int one)
     {
         if (slice)
         {
-            changeSlicePattern (pattern, [&] (SlicePattern& p)
+            changePattern<SlicePattern> (pattern, [&] (SlicePattern& p)
             {
                 if (id >= oneGentle)
                     randomiseTrack (p, one, id - oneGentle, rng, *bank);  // the selected track even when locked
@@ -135,7 +135,7 @@ void PatternBar::applyDice (int id, int pattern, int one)
         }
         else
         {
-            changePaintPattern (pattern, [&] (PaintPattern& p)
+            changePattern<PaintPattern> (pattern, [&] (PaintPattern& p)
             {
                 if (id == onlyBlocks || id == onlyValues)
                     randomiseLane (p, one, medium, rng, id == onlyBlocks, id == onlyValues);

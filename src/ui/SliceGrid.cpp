@@ -4,7 +4,9 @@
 #include "model/Dice.h"
 #include "model/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/Chip.h"
 #include "ui/Draw.h"
+#include "ui/GridLayout.h"
 #include "ui/Look.h"
 
 #include <cmath>
@@ -105,11 +107,6 @@ namespace
     // Item ids of a track header's menu.
     constexpr int kHeaderDice = 1;      // + strength 0..2
     constexpr int kHeaderClear = 10;
-
-    juce::uint8 alphaByte (float a) noexcept
-    {
-        return a <= 0.0f ? 0 : a >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (a * 255.0f);
-    }
 
     juce::String infoText (const Cell& c)
     {
@@ -405,11 +402,7 @@ void SliceGrid::headerClick (int row, juce::Point<int> position, const juce::Mou
     else if (x < 26)
     {
         if (auto* param = trackParam[track])
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
-            param->endChangeGesture();
-        }
+            flipSwitch (*param);
     }
     else if (isPopupClick (e))
     {
@@ -502,7 +495,7 @@ SliceGrid::View SliceGrid::capture() const
     v.width = getWidth();
     v.height = getHeight();
     v.steps = juce::jlimit (1, kMaxSteps, (int) p.steps);
-    v.group = (p.rate == 1 || p.rate == 3 || p.rate == 5) ? 3 : 4;
+    v.group = beatGroup (p.rate);
     v.playing = ui.playingStep (0);
     v.selTrack = ui.selTrack;
     v.selStep = ui.selStep;
