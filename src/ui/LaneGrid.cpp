@@ -153,7 +153,9 @@ namespace blocks
 //==============================================================================
 namespace
 {
-    constexpr float kHeader = LaneGrid::kHeaderWidth;
+    // The header of a lane row as it is drawn and clicked: x < 24 switches the lane, 24 to 86 is
+    // the name (drag it to move the lane), 87 to 106 solo, from 107 the dice lock.
+    constexpr HeaderColumn kLaneHeader { 1.0f, 4.0f, 11.0f, 9.0f, 26.0f, 66.0f, 88.0f, 109.0f, 17.0f, 13.0f };
 
     const char* const kHeaderTip = "Dot: lane on/off, S = solo, L = exclude from the dice. Drag the name: order in the signal path.";
     // Window managers on Linux desktops take alt-drag for themselves, so shift erases as well.
@@ -182,26 +184,15 @@ const PaintPattern& LaneGrid::pattern (int index) const noexcept
     return ui.store().bank.paint[(size_t) juce::jlimit (0, kNumPatterns - 1, index)];
 }
 
-LaneGrid::Geometry LaneGrid::geometry (const PaintPattern& p) const noexcept
+StepGrid LaneGrid::grid (const PaintPattern& p) const noexcept
 {
-    const int n = blocks::columns (p);
-    return { (float) getHeight() / (float) kNumLanes, ((float) getWidth() - kHeader) / (float) n, n };
-}
-
-int LaneGrid::rowAt (float y, const Geometry& geo) const noexcept
-{
-    return geo.rowH > 0.0f ? juce::jlimit (0, kNumLanes - 1, (int) (y / geo.rowH)) : 0;
-}
-
-int LaneGrid::columnAt (float x, const Geometry& geo) const noexcept
-{
-    return geo.stepW > 0.0f ? juce::jlimit (0, geo.columns - 1, (int) ((x - kHeader) / geo.stepW)) : 0;
+    return { (float) getWidth(), (float) getHeight(), kNumLanes, blocks::columns (p) };
 }
 
 //==============================================================================
 void LaneGrid::mouseMove (const juce::MouseEvent& e)
 {
-    setTooltip (e.position.x < kHeader ? kHeaderTip : kStepTip);
+    setTooltip (StepGrid::inHeader (e.position.x) ? kHeaderTip : kStepTip);
 }
 
 void LaneGrid::mouseDown (const juce::MouseEvent& e)
@@ -212,17 +203,17 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
     auto& store = ui.store();
     const int patternIndex = ui.shownIndex (1);
     const auto& p = pattern (patternIndex);
-    const auto geo = geometry (p);
-    const int row = rowAt (e.position.y, geo);
+    const auto geo = grid (p);
+    const int row = geo.rowAt (e.position.y);
 
-    if (e.position.x < kHeader)
+    if (StepGrid::inHeader (e.position.x))
     {
         headerClick (row, e.getPosition(), e);
         return;
     }
 
     const int i = p.order[(size_t) row];
-    const int c = columnAt (e.position.x, geo);
+    const int c = geo.columnAt (e.position.x);
     const int L = blocks::laneLength (p, i);
     const auto& lane = p.lane[(size_t) i];
     ui.selLane = i;
@@ -263,7 +254,8 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
         }
         else
         {
-            const float edge = kHeader + (float) (blockStart + blockLen) * geo.stepW - std::min (0.4f * geo.stepW, 12.0f);
+            // Within min(0.4 step, 12 px) of the block's end the press resizes it.
+            const float edge = geo.stepX (blockStart + blockLen) - std::min (0.4f * geo.stepWidth(), 12.0f);
             dragMode = e.position.x > edge ? DragMode::resize : DragMode::move;
         }
     }
@@ -285,20 +277,20 @@ void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::Mous
     auto& processor = *ui.processor;
     const int patternIndex = ui.shownIndex (1);
     const int i = pattern (patternIndex).order[(size_t) juce::jlimit (0, kNumLanes - 1, row)];
-    const int x = position.x;
+    const auto zone = kLaneHeader.zoneAt (position.x);
 
     ui.selLane = i;
     ui.selBlock = -1;
 
-    if (x > 86 && x < 107)
+    if (zone == HeaderColumn::Zone::solo)
     {
         processor.paintSolo.exchange (processor.paintSolo.load() ^ (1 << i));
     }
-    else if (x >= 107)
+    else if (zone == HeaderColumn::Zone::lock)
     {
         processor.store.editBank ("Lock", [i] (Bank& b) { b.paintLock ^= 1u << i; });
     }
-    else if (x < 24)
+    else if (zone == HeaderColumn::Zone::switchDot)
     {
         if (auto* param = processor.parameters.getParameter (laneId (i)))
             flipSwitch (*param);
@@ -317,11 +309,11 @@ void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::Mous
 void LaneGrid::mouseDrag (const juce::MouseEvent& e)
 {
     const auto& p = pattern (dragPattern);
-    const auto geo = geometry (p);
+    const auto geo = grid (p);
 
     if (dragMode == DragMode::laneName)
     {
-        nameTo = rowAt (e.position.y, geo);
+        nameTo = geo.rowAt (e.position.y);
         repaint();
         return;
     }
@@ -331,7 +323,7 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
 
     auto& store = ui.store();
     const int i = dragLane;
-    const int m = columnAt (e.position.x, geo);
+    const int m = geo.columnAt (e.position.x);
     const int L = blocks::laneLength (p, i);
     const auto& lane = p.lane[(size_t) i];
     const auto change = [&] (std::function<void (Lane&)> edit)
@@ -413,15 +405,15 @@ void LaneGrid::mouseUp (const juce::MouseEvent&)
 
 void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.position.x < kHeader)
+    if (StepGrid::inHeader (e.position.x))
         return;
 
     auto& store = ui.store();
     const int patternIndex = ui.shownIndex (1);
     const auto& p = pattern (patternIndex);
-    const auto geo = geometry (p);
-    const int i = p.order[(size_t) rowAt (e.position.y, geo)];
-    const int c = columnAt (e.position.x, geo);
+    const auto geo = grid (p);
+    const int i = p.order[(size_t) geo.rowAt (e.position.y)];
+    const int c = geo.columnAt (e.position.x);
 
     // JUCE delivers the double-click after the second release: a step the first click of this
     // double-click painted was empty when it began, and stays painted as that click left it.
@@ -462,7 +454,7 @@ void LaneGrid::repaintIfLanesChanged()
         repaint();
 }
 
-LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const Geometry& geo, float scale) const
+LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const StepGrid& geo, float scale) const
 {
     return { getWidth(), getHeight(), geo.columns, beatGroup (p.rate), scale };
 }
@@ -495,7 +487,7 @@ LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
 void LaneGrid::paint (juce::Graphics& g)
 {
     const auto& p = ui.shownPaint();
-    const auto geo = geometry (p);
+    const auto geo = grid (p);
     const int playStep = ui.playingStep (1);
 
     // While the engine plays, the grid repaints at every step. Everything but the dots and the
@@ -522,8 +514,8 @@ void LaneGrid::paint (juce::Graphics& g)
             repaint (rowArea (geo, r));
 
         // The row's device pixels; its neighbours are drawn too, for what of them falls inside.
-        const int top = (int) std::floor ((float) r * geo.rowH * scale);
-        const int bottom = (int) std::ceil ((float) (r + 1) * geo.rowH * scale);
+        const int top = (int) std::floor ((float) r * geo.rowHeight() * scale);
+        const int bottom = (int) std::ceil ((float) (r + 1) * geo.rowHeight() * scale);
         juce::Graphics lg (layer);
         lg.reduceClipRegion (0, top, layer.getWidth(), bottom - top);
         lg.addTransform (juce::AffineTransform::scale (scale));
@@ -544,16 +536,16 @@ void LaneGrid::paint (juce::Graphics& g)
     if (playStep >= 0)
     {
         g.setColour (col::paint);
-        g.fillRect (kHeader + (float) playStep * geo.stepW + 2.0f, 0.0f, geo.stepW - 4.0f, 2.0f);
+        g.fillRect (geo.stepX (playStep) + 2.0f, 0.0f, geo.stepWidth() - 4.0f, 2.0f);
     }
 }
 
 namespace
 {
-    juce::Rectangle<float> blockBox (float rowY, float rowH, float stepW, int first, int len)
+    juce::Rectangle<float> blockBox (const StepGrid& geo, int row, int first, int len)
     {
-        return { kHeader + (float) first * stepW + 1.5f, rowY + 2.5f, std::max ((float) len * stepW - 3.0f, 0.0f),
-                 std::max (rowH - 5.0f, 0.0f) };
+        return { geo.stepX (first) + 1.5f, geo.rowY (row) + 2.5f, std::max ((float) len * geo.stepWidth() - 3.0f, 0.0f),
+                 std::max (geo.rowHeight() - 5.0f, 0.0f) };
     }
 
     // The selection outline and the chance and condition text, which lie over everything else of a block.
@@ -584,7 +576,7 @@ namespace
 
 // Rows never overlap, and the layer holds a row's parts in the order they are drawn; paintLive adds
 // the playing marks over them.
-void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r) const
+void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const StepGrid& geo, int r) const
 {
     const auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
@@ -595,16 +587,16 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     const bool audible = solo == 0 || ((solo >> i) & 1) != 0;
     const int L = blocks::laneLength (p, i);
 
-    const float rowH = geo.rowH, stepW = geo.stepW;
-    const float rowY = (float) r * rowH;
-    const float h2 = std::max (rowH - 2.0f, 0.0f);
-    const float cy = rowY + 1.0f + h2 / 2.0f;
+    const float rowH = geo.rowHeight(), stepW = geo.stepWidth();
+    const float rowY = geo.rowY (r);
+    const float h2 = kLaneHeader.plateHeight (rowH);
+    const float cy = kLaneHeader.centreY (rowY, rowH);
 
     // Header, but for the dot.
     g.setColour (i == ui.selLane ? brightened (col::cell, 0.06f) : col::cell);
-    g.fillRoundedRectangle (2.0f, rowY + 1.0f, 128.0f, h2, 4.0f);
+    g.fillRoundedRectangle (kLaneHeader.plate (rowY, rowH), kLaneHeader.corner);
     g.setColour (colour);
-    g.fillRoundedRectangle (2.0f, rowY + 1.0f, 3.0f, h2, 1.5f);
+    g.fillRoundedRectangle (kLaneHeader.bar (rowY, rowH), 1.5f);
 
     // Over the plate, or the plate would hide it.
     if (const int drop = dropLine (r); drop != 0)
@@ -613,13 +605,13 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
         g.fillRect (2.0f, drop < 0 ? rowY + 1.0f : rowY + rowH - 3.0f, 128.0f, 2.0f);
     }
 
-    drawCaption (g, laneInfo (i).name, { 26.0f, rowY + 1.0f, 66.0f, h2 }, on && audible ? col::text : col::dim, 9.5f,
+    drawCaption (g, laneInfo (i).name, kLaneHeader.name (rowY, rowH), on && audible ? col::text : col::dim, 9.5f,
                  juce::Justification::centredLeft, 0.06f);
     if (lane.steps != 0)
         drawCaption (g, juce::String ((int) lane.steps), { 66.0f, rowY + 1.0f, 18.0f, h2 }, colour, 9.0f,
                      juce::Justification::centred, 0.1f);
-    drawTag (g, { 88.0f, cy - 6.5f, 17.0f, 13.0f }, "S", ((solo >> i) & 1) != 0, col::macro);
-    drawTag (g, { 109.0f, cy - 6.5f, 17.0f, 13.0f }, "L", ((processor.store.bank.paintLock >> i) & 1u) != 0, col::label);
+    drawTag (g, kLaneHeader.soloTag (cy), "S", ((solo >> i) & 1) != 0, col::macro);
+    drawTag (g, kLaneHeader.lockTag (cy), "L", ((processor.store.bank.paintLock >> i) & 1u) != 0, col::label);
 
     // Step plates.
     const int group = beatGroup (p.rate);
@@ -627,7 +619,7 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     for (int c = 0; c < geo.columns; ++c)
     {
         g.setColour (c >= L ? col::panelDeep : (c / group) % 2 == 1 ? col::cellAlt : col::cell);
-        g.fillRoundedRectangle (kHeader + (float) c * stepW + 1.0f, rowY + 1.5f, plateW, plateH, 2.5f);
+        g.fillRoundedRectangle (geo.stepX (c) + 1.0f, rowY + 1.5f, plateW, plateH, 2.5f);
     }
 
     // Blocks.
@@ -638,7 +630,7 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
             continue;
 
         const int len = blocks::length (lane, s, L - s);
-        const auto box = blockBox (rowY, rowH, stepW, s, len);
+        const auto box = blockBox (geo, r, s, len);
         const int chance = lane.chance[(size_t) s];
         const float factor = (chance < 100 ? 0.55f + 0.45f * (float) chance / 100.0f : 1.0f) * brightness;
         g.setColour (colour.withAlpha (alphaByte (factor)));
@@ -655,13 +647,13 @@ int LaneGrid::dropLine (int r) const noexcept
     return nameTo > nameFrom ? 1 : -1;
 }
 
-juce::Rectangle<int> LaneGrid::rowArea (const Geometry& geo, int r) const
+juce::Rectangle<int> LaneGrid::rowArea (const StepGrid& geo, int r) const
 {
-    const int top = (int) std::floor ((float) r * geo.rowH), bottom = (int) std::ceil ((float) (r + 1) * geo.rowH);
+    const int top = (int) std::floor (geo.rowY (r)), bottom = (int) std::ceil (geo.rowY (r + 1));
     return { 0, top, getWidth(), bottom - top };
 }
 
-void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r, bool record)
+void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const StepGrid& geo, int r, bool record)
 {
     auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
@@ -673,12 +665,12 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
     if (record)
         drawnLaneStep[i] = playing;
 
-    const float rowH = geo.rowH, stepW = geo.stepW;
-    const float rowY = (float) r * rowH;
-    const float cy = rowY + 1.0f + std::max (rowH - 2.0f, 0.0f) / 2.0f;
+    const float rowH = geo.rowHeight(), stepW = geo.stepWidth();
+    const float rowY = geo.rowY (r);
+    const float cy = kLaneHeader.centreY (rowY, rowH);
     const auto colour = col::lane (i);
 
-    drawDot (g, { 11.0f, cy - 4.5f, 9.0f, 9.0f }, on,
+    drawDot (g, kLaneHeader.dot (cy), on,
              ! on ? col::dim : running ? colour : colour.withAlpha ((juce::uint8) 0x73));
 
     if (playing < 0 || playing >= L)
@@ -688,7 +680,7 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
     const bool painted = blocks::painted (lane, playing);
     const int first = painted ? blocks::firstStep (lane, playing) : playing;
     const int len = painted ? blocks::length (lane, first, L - first) : 0;
-    const auto box = blockBox (rowY, rowH, stepW, first, len);
+    const auto box = blockBox (geo, r, first, len);
     {
         juce::Graphics::ScopedSaveState state (g);
         if (painted)
@@ -697,7 +689,7 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
             g.excludeClipRegion ({ x0, y0, (int) std::floor (box.getRight()) - x0, (int) std::floor (box.getBottom()) - y0 });
         }
         g.setColour (col::text.withAlpha ((juce::uint8) 0x14));
-        g.fillRoundedRectangle (kHeader + (float) playing * stepW + 1.0f, rowY + 1.5f, std::max (stepW - 2.0f, 0.0f),
+        g.fillRoundedRectangle (geo.stepX (playing) + 1.0f, rowY + 1.5f, std::max (stepW - 2.0f, 0.0f),
                                 std::max (rowH - 3.0f, 0.0f), 2.5f);
     }
 

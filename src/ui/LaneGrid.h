@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/GridLayout.h"
 #include "ui/Ui.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -99,14 +100,9 @@ public:
     int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last whole paint drew it
     uint32_t drawnOn = 0;            // lanes switched on as the last whole paint drew them
 
-    static constexpr float kHeaderWidth = 132.0f;
+    static constexpr float kHeaderWidth = (float) StepGrid::kHeaderWidth;
 
 private:
-    struct Geometry
-    {
-        float rowH, stepW;
-        int columns;
-    };
 
     // A click that painted a fresh one-step block; its double-click keeps the block.
     struct FreshPaint
@@ -115,9 +111,8 @@ private:
     };
 
     const PaintPattern& pattern (int index) const noexcept;
-    Geometry geometry (const PaintPattern&) const noexcept;
-    int rowAt (float y, const Geometry&) const noexcept;
-    int columnAt (float x, const Geometry&) const noexcept;
+    // Sixteen lane rows, as many columns as the longest lane of the pattern.
+    StepGrid grid (const PaintPattern&) const noexcept;
     uint32_t lanesOn() const noexcept;
     void applyBlockMenu (int patternIndex, int lane, int first, int clicked, int id);
     // What the cached layer shows: the whole layer is drawn again when the size or the columns
@@ -139,23 +134,23 @@ private:
         bool operator== (const RowKey&) const = default;
     };
 
-    LayerKey layerKey (const PaintPattern&, const Geometry&, float scale) const;
+    LayerKey layerKey (const PaintPattern&, const StepGrid&, float scale) const;
     RowKey rowKey (const PaintPattern&, int row) const;
 
     // The lane headers (all but their dots), the step plates and the blocks: what changes only with
     // an edit, the selection, a switch, a solo or a lock. Cached at the device's pixel scale.
-    void paintLayer (juce::Graphics&, const PaintPattern&, const Geometry&, int row) const;
+    void paintLayer (juce::Graphics&, const PaintPattern&, const StepGrid&, int row) const;
 
     // What moves while the engine plays: the dots, the playing step's plate, the running block.
     // With `record` the lane's playing step is noted as shown.
-    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row, bool record);
+    void paintLive (juce::Graphics&, const PaintPattern&, const StepGrid&, int row, bool record);
 
     // Where a lane-name drag shows its drop line on row r: -1 along the row's top, 1 along its
     // bottom, 0 none.
     int dropLine (int row) const noexcept;
 
     // The pixels of a row, in the grid's coordinates.
-    juce::Rectangle<int> rowArea (const Geometry&, int row) const;
+    juce::Rectangle<int> rowArea (const StepGrid&, int row) const;
 
     int dragPattern = 0;             // pattern the gesture edits
     bool dragChanged = false;        // a drag of the gesture changed the lane

@@ -102,7 +102,9 @@ namespace steps
 //==============================================================================
 namespace
 {
-    constexpr float kHeader = (float) SliceGrid::kHeaderWidth;
+    // The header of a track row as it is drawn and clicked: x < 26 switches the track, 26 to 84
+    // is the name, 85 to 105 solo, from 106 the dice lock.
+    constexpr HeaderColumn kTrackHeader { 2.0f, 5.0f, 12.0f, 10.0f, 28.0f, 60.0f, 86.0f, 108.0f, 18.0f, 14.0f };
 
     // Item ids of a track header's menu.
     constexpr int kHeaderDice = 1;      // + strength 0..2
@@ -198,23 +200,15 @@ SliceGrid::SliceGrid (Ui& u) : ui (u), layouts (std::make_unique<TextLayouts>())
 
 SliceGrid::~SliceGrid() = default;
 
-float SliceGrid::stepWidth() const
+StepGrid SliceGrid::grid() const
 {
-    return ((float) getWidth() - kHeader) / (float) std::max (1, (int) ui.shownSlice().steps);
-}
-
-float SliceGrid::rowHeight() const
-{
-    return (float) getHeight() / (float) kNumTracks;
+    return { (float) getWidth(), (float) getHeight(), kNumTracks, juce::jlimit (1, kMaxSteps, (int) ui.shownSlice().steps) };
 }
 
 SliceGrid::Place SliceGrid::placeAt (juce::Point<float> p) const
 {
-    const float rowH = rowHeight(), stepW = stepWidth();
-    const int track = juce::jlimit (0, kNumTracks - 1, rowH > 0.0f ? (int) (p.y / rowH) : 0);
-    const int column = juce::jlimit (0, std::max (1, (int) ui.shownSlice().steps) - 1,
-                                     stepW > 0.0f ? (int) ((p.x - kHeader) / stepW) : 0);
-    return { track, column };
+    const auto g = grid();
+    return { g.rowAt (p.y), g.columnAt (p.x) };
 }
 
 bool SliceGrid::trackOn (int track) const
@@ -243,14 +237,14 @@ void SliceGrid::editPattern (int patternNumber, const juce::String& name, const 
 //==============================================================================
 void SliceGrid::mouseMove (const juce::MouseEvent& e)
 {
-    setTooltip (e.position.x >= kHeader
+    setTooltip (! StepGrid::inHeader (e.position.x)
                     ? "Click sets a step (drag = longer); on a step: up/down = main value. Double-click deletes, right-click: presets, chance, condition."
                     : "Click the dot to switch the track, S = solo, L = exclude from the dice.");
 }
 
 void SliceGrid::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.position.x < kHeader)
+    if (StepGrid::inHeader (e.position.x))
     {
         headerClick (placeAt (e.position).track, e.getPosition(), e);
         return;
@@ -294,10 +288,11 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
     {
         const auto& cell = p.cell[(size_t) track][(size_t) head];
         const int len = steps::lengthOf (p, track, head);
-        const float stepW = stepWidth();
+        // The right 35 % of the cell's last step drags its end.
+        const auto g = grid();
         dragStep = head;
         ui.selStep = head;
-        dragMode = e.position.x > kHeader + (float) (head + len) * stepW - 0.35f * stepW ? DragMode::length : DragMode::value;
+        dragMode = e.position.x > g.stepX (head + len) - 0.35f * g.stepWidth() ? DragMode::length : DragMode::value;
         dragStartValue = cell.value[0];
         ui.lastCell[track] = cell;
     }
@@ -367,7 +362,7 @@ void SliceGrid::mouseUp (const juce::MouseEvent&)
 
 void SliceGrid::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.position.x < kHeader || isPopupClick (e))
+    if (StepGrid::inHeader (e.position.x) || isPopupClick (e))
         return;
 
     const auto [track, column] = placeAt (e.position);
@@ -388,18 +383,18 @@ void SliceGrid::mouseDoubleClick (const juce::MouseEvent& e)
 void SliceGrid::headerClick (int row, juce::Point<int> position, const juce::MouseEvent& e)
 {
     const int track = juce::jlimit (0, kNumTracks - 1, row);
-    const int x = position.x;
     auto& processor = *ui.processor;
+    const auto zone = kTrackHeader.zoneAt (position.x);
 
-    if (x > 84 && x < 106)
+    if (zone == HeaderColumn::Zone::solo)
     {
         processor.sliceSolo.exchange (processor.sliceSolo.load() ^ (1 << track));
     }
-    else if (x >= 106)
+    else if (zone == HeaderColumn::Zone::lock)
     {
         processor.store.editBank ("Lock", [track] (Bank& b) { b.sliceLock ^= (1u << track); });
     }
-    else if (x < 26)
+    else if (zone == HeaderColumn::Zone::switchDot)
     {
         if (auto* param = trackParam[track])
             flipSwitch (*param);
@@ -454,8 +449,7 @@ struct SliceGrid::View
 
     bool audible (int t) const noexcept { return solo == 0 || (solo & (1 << t)) != 0; }
     bool running (int t) const noexcept { return (active & (1u << t)) != 0; }
-    float rowHeight() const noexcept { return (float) height / (float) kNumTracks; }
-    float stepWidth() const noexcept { return ((float) width - kHeader) / (float) steps; }
+    StepGrid grid() const noexcept { return { (float) width, (float) height, kNumTracks, steps }; }
 
     // Steps [head, head + length) of the outline on track t, or {0, 0} for none.
     std::pair<int, int> outline (int t) const noexcept
@@ -518,7 +512,8 @@ juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
     }
 
     const int n = b.steps;
-    const float rowH = b.rowHeight(), stepW = b.stepWidth();
+    const auto grid = b.grid();
+    const float rowH = grid.rowHeight();
     const auto stepBits = [] (int from, int count) { return count <= 0 ? 0u : (juce::uint32) (((juce::uint64) 1 << count) - 1) << from; };
 
     for (int t = 0; t < kNumTracks; ++t)
@@ -567,8 +562,8 @@ juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
             int last = i;
             while (last + 1 < n && (cols & (1u << (last + 1))) != 0)
                 ++last;
-            const int x0 = (int) std::floor (kHeader + (float) i * stepW) - 1;
-            const int x1 = (int) std::ceil (kHeader + (float) (last + 1) * stepW) + 1;
+            const int x0 = (int) std::floor (grid.stepX (i)) - 1;
+            const int x1 = (int) std::ceil (grid.stepX (last + 1)) + 1;
             areas.add (x0, rowTop, x1 - x0, rowBottom - rowTop);
             i = last;
         }
@@ -639,40 +634,41 @@ void SliceGrid::paint (juce::Graphics& g)
 
 void SliceGrid::paintView (juce::Graphics& g, const View& v, juce::Rectangle<float> area)
 {
-    const float rowH = v.rowHeight();
+    const auto grid = v.grid();
+    const float rowH = grid.rowHeight();
     for (int t = 0; t < kNumTracks; ++t)
-        if (area.intersects (juce::Rectangle<float> (0.0f, (float) t * rowH, (float) v.width, rowH)))
+        if (area.intersects (juce::Rectangle<float> (0.0f, grid.rowY (t), (float) v.width, rowH)))
             paintTrack (g, v, t, area);
 
     if (v.playing >= 0)
     {
-        const float stepW = v.stepWidth();
         g.setColour (col::slice);
-        g.fillRect (kHeader + (float) v.playing * stepW + 2.0f, 0.0f, stepW - 4.0f, 2.0f);
+        g.fillRect (grid.stepX (v.playing) + 2.0f, 0.0f, grid.stepWidth() - 4.0f, 2.0f);
     }
 }
 
 void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Rectangle<float> area)
 {
     const int n = v.steps;
-    const float rowH = v.rowHeight(), stepW = v.stepWidth();
-    const float rowY = (float) t * rowH;
+    const auto grid = v.grid();
+    const float rowH = grid.rowHeight(), stepW = grid.stepWidth();
+    const float rowY = grid.rowY (t);
     const float plateH = std::max (rowH - 4.0f, 0.0f);
     const auto colour = col::track (t);
     const int playing = v.playing;
 
     // Steps [first, last] reach into the area.
-    const int first = juce::jlimit (0, n, (int) std::floor ((area.getX() - kHeader) / stepW) - 1);
-    const int last = juce::jlimit (-1, n - 1, (int) std::ceil ((area.getRight() - kHeader) / stepW));
+    const int first = juce::jlimit (0, n, (int) std::floor ((area.getX() - (float) StepGrid::kHeaderWidth) / stepW) - 1);
+    const int last = juce::jlimit (-1, n - 1, (int) std::ceil ((area.getRight() - (float) StepGrid::kHeaderWidth) / stepW));
 
-    if (area.getX() < kHeader)
+    if (StepGrid::inHeader (area.getX()))
         paintHeader (g, v, t);
 
     // Step plates, one path per colour.
     const int group = v.group;
     juce::Path plates[2];
     for (int i = first; i <= last; ++i)
-        plates[(i / group) % 2].addRoundedRectangle (kHeader + (float) i * stepW + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
+        plates[(i / group) % 2].addRoundedRectangle (grid.stepX (i) + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
                                                      std::max (rowH - 2.0f, 0.0f), 3.0f);
     g.setColour (col::cell);
     g.fillPath (plates[0]);
@@ -682,7 +678,7 @@ void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Recta
     if (playing >= first && playing <= last)
     {
         g.setColour (playTint);
-        g.fillRoundedRectangle (kHeader + (float) playing * stepW + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
+        g.fillRoundedRectangle (grid.stepX (playing) + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
                                 std::max (rowH - 2.0f, 0.0f), 3.0f);
     }
 
@@ -703,7 +699,7 @@ void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Recta
         const int len = v.lengthAt (t, j);
         if (j + len <= first)
             continue;
-        const float x = kHeader + (float) j * stepW + 1.5f, y = rowY + 3.0f;
+        const float x = grid.stepX (j) + 1.5f, y = rowY + 3.0f;
         const float w = std::max (std::max ((float) len * stepW, 0.0f) - 3.0f, 0.0f);
         const float h = std::max (rowH - 6.0f, 0.0f);
         const bool live = running && j <= playing && playing < j + len;
@@ -752,33 +748,32 @@ void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Recta
     if (const auto [head, len] = v.outline (t); len > 0)
     {
         g.setColour (col::text);
-        g.drawRoundedRectangle (kHeader + (float) head * stepW + 1.0f, rowY + 2.0f,
+        g.drawRoundedRectangle (grid.stepX (head) + 1.0f, rowY + 2.0f,
                                 std::max (std::max ((float) len * stepW, 0.0f) - 2.0f, 0.0f), plateH, 4.0f, 1.5f);
     }
 }
 
 void SliceGrid::paintHeader (juce::Graphics& g, const View& v, int t)
 {
-    const float rowH = v.rowHeight();
-    const float rowY = (float) t * rowH;
-    const float plateH = std::max (rowH - 4.0f, 0.0f);
+    const auto grid = v.grid();
+    const float rowH = grid.rowHeight();
+    const float rowY = grid.rowY (t);
     const auto colour = col::track (t);
 
     g.setColour (t == v.selTrack ? col::cell.brighter (0.05f) : col::cell);
-    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 128.0f, plateH, 5.0f);
+    g.fillRoundedRectangle (kTrackHeader.plate (rowY, rowH), kTrackHeader.corner);
     g.setColour (colour);
-    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 3.0f, plateH, 1.5f);
+    g.fillRoundedRectangle (kTrackHeader.bar (rowY, rowH), 1.5f);
 
     const bool on = v.on[t];
     const bool audible = v.audible (t);
     const bool running = v.running (t);
-    const float cy = rowY + 2.0f + plateH / 2.0f;
-    drawDot (g, { 12.0f, cy - 5.0f, 10.0f, 10.0f }, on,
-             on ? (running ? colour : colour.withAlpha ((juce::uint8) 0x73)) : col::dim);
-    drawCaption (g, sliceTrackName (t), { 28.0f, rowY + 2.0f, 60.0f, plateH }, on && audible ? col::text : col::dim,
-                 10.5f, juce::Justification::centredLeft, 0.1f);
-    drawTag (g, { 86.0f, cy - 7.0f, 18.0f, 14.0f }, "S", (v.solo & (1 << t)) != 0, col::macro);
-    drawTag (g, { 108.0f, cy - 7.0f, 18.0f, 14.0f }, "L", (v.locks & (1u << t)) != 0, col::label);
+    const float cy = kTrackHeader.centreY (rowY, rowH);
+    drawDot (g, kTrackHeader.dot (cy), on, on ? (running ? colour : colour.withAlpha ((juce::uint8) 0x73)) : col::dim);
+    drawCaption (g, sliceTrackName (t), kTrackHeader.name (rowY, rowH), on && audible ? col::text : col::dim, 10.5f,
+                 juce::Justification::centredLeft, 0.1f);
+    drawTag (g, kTrackHeader.soloTag (cy), "S", (v.solo & (1 << t)) != 0, col::macro);
+    drawTag (g, kTrackHeader.lockTag (cy), "L", (v.locks & (1u << t)) != 0, col::label);
 }
 
 } // namespace nib::ui

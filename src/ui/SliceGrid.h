@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/GridLayout.h"
 #include "ui/Ui.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,7 +66,7 @@ public:
     // Forgets the kept picture, so the next paint draws every step and header from nothing.
     void redrawAll();
 
-    static constexpr int kHeaderWidth = 132;
+    static constexpr int kHeaderWidth = StepGrid::kHeaderWidth;
 
     Ui& ui;
 
@@ -94,8 +95,7 @@ private:
         int track = 0, column = 0;
     };
 
-    float stepWidth() const;
-    float rowHeight() const;
+    StepGrid grid() const;           // six track rows, a column per step of the shown pattern
     Place placeAt (juce::Point<float>) const;
     bool trackOn (int track) const;
     void editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn);

@@ -273,6 +273,30 @@ TEST (LaneGrid, HeaderDotSoloAndLockAndTheSelectionTheyMake)
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt (60, cy (9) + 9), palette::laneSelected, 1));
 }
 
+TEST (LaneGrid, HeaderZonesMeetInTheGapsBeforeTheTags)
+{
+    // x < 24 switches, 24 to 86 is the name (a press there starts a name drag), 86 < x < 107 solo,
+    // from 107 the lock: each zone takes in the gap left of its dot or tag (tags from 88 and 109).
+    const std::pair<int, const char*> cases[] { { 0, "switch" }, { 23, "switch" }, { 24, "name" }, { 86, "name" },
+                                                 { 87, "solo" }, { 106, "solo" }, { 107, "lock" }, { 131, "lock" } };
+    for (const auto& [x, zone] : cases)
+    {
+        lanekit::PaintPage f;
+        uitest::Mouse mouse (f.grid());
+        const auto at = f.header (4, (float) x);
+        mouse.down (at);
+        const bool nameDrag = f.grid().dragMode == LaneGrid::DragMode::laneName;
+        mouse.up (at);
+        const char* hit = f.param ("lane5").getValue() < 0.5f ? "switch"
+                        : f.p().paintSolo.load() != 0          ? "solo"
+                        : f.store().bank.paintLock != 0         ? "lock"
+                        : nameDrag                              ? "name"
+                                                                : "nothing";
+        EXPECT_STREQ (hit, zone) << "x " << x;
+        EXPECT_EQ (f.ui().selLane, 4) << "every zone selects the lane";
+    }
+}
+
 TEST (LaneGrid, DoubleClickDeletesABlockButKeepsWhatItsFirstClickPainted)
 {
     lanekit::PaintPage f;

@@ -218,6 +218,25 @@ TEST (SliceGrid, HeaderSwitchesSolosLocksAndSelectsTracks)
     EXPECT_EQ (menus.count(), 0) << "a plain click on the name only selects";
 }
 
+TEST (SliceGrid, HeaderZonesMeetInTheGapsBeforeTheTags)
+{
+    // x < 26 switches, 26 to 84 is the name, 84 < x < 106 solo, from 106 the lock: each zone
+    // takes in the gap left of its dot or tag (the tags are drawn from 86 and 108).
+    const std::pair<int, const char*> cases[] { { 0, "switch" }, { 25, "switch" }, { 26, "name" }, { 84, "name" },
+                                                 { 85, "solo" }, { 105, "solo" }, { 106, "lock" }, { 131, "lock" } };
+    for (const auto& [x, zone] : cases)
+    {
+        Grid f;
+        f.mouse.click ({ (float) x, 2 * 52.0f + 26.0f });
+        const char* hit = f.param (nib::sliceTrackId (2)).getValue() < 0.5f ? "switch"
+                        : f.p().sliceSolo.load() != 0                      ? "solo"
+                        : f.store().bank.sliceLock != 0                     ? "lock"
+                                                                             : "name";
+        EXPECT_STREQ (hit, zone) << "x " << x;
+        EXPECT_EQ (f.c().ui.selTrack, 2) << "every zone selects the track";
+    }
+}
+
 TEST (SliceGrid, HeaderMenuClearsOrDicesTheTrackOfThePatternItOpenedOn)
 {
     Grid f;
