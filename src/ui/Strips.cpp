@@ -3,6 +3,7 @@
 #include "model/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
+#include "ui/GridLayout.h"
 #include "ui/Look.h"
 
 #include <cmath>
@@ -20,9 +21,15 @@ StageOrder::~StageOrder() = default;
 
 int StageOrder::slotAt (float x) const
 {
-    const float sw = (float) getWidth() / (float) kNumStages;
+    const float sw = slotWidth();
     const float slot = sw > 0.0f ? std::trunc (x / sw) : 0.0f;
     return (int) juce::jlimit (0.0f, (float) (kNumStages - 1), slot);
+}
+
+juce::Rectangle<float> StageOrder::slotBox (int i) const
+{
+    const float sw = slotWidth();
+    return { (float) i * sw + 2.0f, 2.0f, std::max (sw - 4.0f, 0.0f), std::max ((float) getHeight() - 4.0f, 0.0f) };
 }
 
 void StageOrder::move (SlicePattern& p, int from, int to) noexcept
@@ -73,14 +80,12 @@ void StageOrder::paint (juce::Graphics& g)
     static constexpr int trackOf[kNumStages] { 1, 2, 3, 4, 5 };
 
     const auto& order = ui.shownSlice().order;
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float sw = w / (float) kNumStages;
 
     for (int i = 0; i < kNumStages; ++i)
     {
         const int stage = juce::jlimit (0, kNumStages - 1, (int) order[(size_t) i]);
         const auto c = col::track (trackOf[stage]);
-        const juce::Rectangle<float> box ((float) i * sw + 2.0f, 2.0f, std::max (sw - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f));
+        const auto box = slotBox (i);
 
         g.setColour (i == dragFrom ? c.withAlpha ((juce::uint8) 0x59) : i == dragTo ? col::cellAlt.brighter (0.1f) : col::cell);
         g.fillRoundedRectangle (box, 4.0f);
@@ -116,8 +121,10 @@ void WaveStrip::paint (juce::Graphics& g)
 
     const auto& slice = ui.sliceMachine();
     const int shown = ui.pattern[0];
-    const float x0 = std::min (w - 4.0f, 132.0f);
-    const float gw = std::max (w - 136.0f, 0.0f);
+    // The steps line up with the SLICE grid's steps below.
+    constexpr float header = (float) StepGrid::kHeaderWidth;
+    const float x0 = std::min (w - 4.0f, header);
+    const float gw = std::max (w - header - 4.0f, 0.0f);
     const float ih = std::max (h - 8.0f, 0.0f);
     const float half = ih / 2.0f;
     const int n = juce::jlimit (1, kMaxSteps, (int) ui.shownSlice().steps);

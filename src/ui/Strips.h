@@ -23,6 +23,9 @@ public:
     // Slot 0..4 under x; left of the strip is 0, right of it 4.
     int slotAt (float x) const;
 
+    // The box slot i is drawn in: a fifth of the width, 2 pixels in from its edges.
+    juce::Rectangle<float> slotBox (int i) const;
+
     // Takes the stage at slot `from` out of the order and puts it in at slot `to`.
     static void move (SlicePattern&, int from, int to) noexcept;
 
@@ -31,6 +34,8 @@ public:
     int dragTo = -1;                 // slot under the mouse during the press, -1 none
 
 private:
+    float slotWidth() const { return (float) getWidth() / (float) kNumStages; }
+
     JUCE_DECLARE_NON_COPYABLE (StageOrder)
 };
 
