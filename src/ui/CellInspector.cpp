@@ -142,6 +142,37 @@ void CellInspector::rebuild()
     repaint();
 }
 
+void CellInspector::refresh (int type)
+{
+    const int editCount = ui.store().editCount.load();
+    const int shown = ui.shownIndex (0);
+    const bool selectionMoved = ui.selTrack != shownTrack || ui.selStep != shownStep || type != shownType || shown != shownPattern;
+    // A knob gesture's own edits do not rebuild the panel under it; its end runs the hook, which does.
+    if (selectionMoved || (editCount != shownEditCount && ! dragging))
+    {
+        shownEditCount = editCount;
+        shownPattern = shown;
+        rebuild();
+    }
+
+    for (int k = 0; k < kNumValues; ++k)
+    {
+        valueKnob[k].refresh();
+        amountKnob[k].refresh();
+        sourceChip[k].refresh();
+
+        if (type != 0)
+        {
+            const bool show = showsAmount (k);
+            if (amountKnob[k].isVisible() != show)
+                amountKnob[k].setVisible (show);
+        }
+    }
+
+    chanceKnob.refresh();
+    conditionChip.refresh();
+}
+
 void CellInspector::resized()
 {
     const int W = std::max (getWidth() - 20, 0), H = std::max (getHeight() - 16, 0);

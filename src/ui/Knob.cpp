@@ -54,6 +54,12 @@ bool Knob::needsRepaint() const
     return ! (shown == lastValue) || std::abs (modulation() - lastMod) > 0.002f || label != lastLabel;
 }
 
+void Knob::refresh()
+{
+    if (needsRepaint())
+        repaint();
+}
+
 void Knob::apply (float v)
 {
     v = clamp01 (v);

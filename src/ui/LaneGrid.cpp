@@ -445,6 +445,21 @@ uint32_t LaneGrid::lanesOn() const noexcept
     return mask;
 }
 
+void LaneGrid::refresh()
+{
+    const int now[5] { ui.playingStep (1), (int) ui.paintMachine().activeMask.load(), ui.store().editCount.load(),
+                       ui.processor->paintSolo.load(), ui.shownIndex (1) };
+    if (! std::equal (std::begin (now), std::end (now), std::begin (watched)))
+    {
+        std::copy (std::begin (now), std::end (now), std::begin (watched));
+        repaint();
+    }
+    else
+    {
+        repaintIfLanesChanged();
+    }
+}
+
 void LaneGrid::repaintIfLanesChanged()
 {
     bool moved = lanesOn() != drawnOn;

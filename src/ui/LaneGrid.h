@@ -69,10 +69,9 @@ public:
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
     void blockMenu (int lane, int first, int clicked);
 
-    // The refresh calls this when none of `watched` changed: the grid still repaints when a lane's
-    // own playing step moved while the pattern's did not (a one-step pattern under lanes of their
-    // own length), or when the host switched a lane.
-    void repaintIfLanesChanged();
+    // The content's poll while the PAINT page is shown: repaints when anything of `watched` moved,
+    // or a lane's own playing step or on state.
+    void refresh();
 
     Ui& ui;
 
@@ -93,8 +92,8 @@ public:
     int nameFrom = 0;
     int nameTo = -1;
 
-    // What the grid last showed, compared by the content's refresh: PAINT playing step of the shown
-    // pattern (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
+    // What the grid last showed, as refresh compares it: PAINT playing step of the shown pattern
+    // (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
     int watched[5] { -2, 0, 0, 0, -1 };
 
     int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last whole paint drew it
@@ -111,6 +110,11 @@ private:
     };
 
     const PaintPattern& pattern (int index) const noexcept;
+    // When none of `watched` changed, the grid still repaints when a lane's own playing step moved
+    // while the pattern's did not (a one-step pattern under lanes of their own length), or when the
+    // host switched a lane.
+    void repaintIfLanesChanged();
+
     // Sixteen lane rows, as many columns as the longest lane of the pattern.
     StepGrid grid (const PaintPattern&) const noexcept;
     uint32_t lanesOn() const noexcept;

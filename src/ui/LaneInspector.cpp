@@ -486,6 +486,43 @@ void LaneInspector::paintBars (int row, const juce::MouseEvent& e)
 }
 
 //==============================================================================
+void LaneInspector::refresh()
+{
+    if (ui.selLane != shownLane)
+        rebuild();
+
+    // A new selection or another shown pattern changes the caption and wells without any edit.
+    const int editCount = ui.store().editCount.load();
+    const int shown = ui.shownIndex (1);
+    if (editCount != shownEditCount || ui.selBlock != shownBlock || shown != shownPattern)
+    {
+        shownEditCount = editCount;
+        shownBlock = ui.selBlock;
+        shownPattern = shown;
+        repaint();
+    }
+    else
+    {
+        repaintIfStepMoved();
+    }
+
+    for (auto& k : valueKnob)
+        k.refresh();
+    for (int m = 0; m < kNumLaneMods; ++m)
+    {
+        depthKnob[m].refresh();
+        for (auto* c : { &sourceChip[m], &targetChip[m], &rateChip[m], &retrigChip[m], &absChip[m] })
+            c->refresh();
+    }
+    chanceKnob.refresh();
+    conditionChip.refresh();
+    lengthChip.refresh();
+
+    const bool blockSelected = ui.selBlock >= 0;
+    chanceKnob.setEnabled (blockSelected);
+    conditionChip.setEnabled (blockSelected);
+}
+
 void LaneInspector::repaintIfStepMoved()
 {
     if (ui.lanePlayingStep (ui.selLane) == drawnStep)

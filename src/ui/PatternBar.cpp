@@ -280,9 +280,8 @@ void PatternBar::refresh()
     for (auto& chip : patternChips)
         chip.refresh();
 
-    for (auto* field : { &stepsField, &swingField })
-        if (field->getValue && field->getValue() != field->lastValue)
-            field->repaint();
+    stepsField.refresh();
+    swingField.refresh();
 
     rateChip.refresh();
     freezeChip.refresh();

@@ -226,6 +226,17 @@ int SliceGrid::tracksOn() const
     return mask;
 }
 
+void SliceGrid::refresh()
+{
+    const int now[8] { ui.playingStep (0), (int) ui.sliceMachine().activeMask.load(), ui.store().editCount.load(),
+                       ui.processor->sliceSolo.load(), ui.shownIndex (0), ui.selTrack, ui.selStep, tracksOn() };
+    if (! std::equal (std::begin (now), std::end (now), std::begin (watched)))
+    {
+        std::copy (std::begin (now), std::end (now), std::begin (watched));
+        repaint();
+    }
+}
+
 void SliceGrid::editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn)
 {
     auto& store = ui.store();

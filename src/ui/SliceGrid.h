@@ -66,6 +66,9 @@ public:
     // Forgets the kept picture, so the next paint draws every step and header from nothing.
     void redrawAll();
 
+    // The content's poll while the SLICE page is shown: repaints when anything of `watched` moved.
+    void refresh();
+
     static constexpr int kHeaderWidth = StepGrid::kHeaderWidth;
 
     Ui& ui;
@@ -81,15 +84,15 @@ public:
     int dragStep = 0;
     float dragStartValue = 0.0f;
 
-    // What the grid last showed, compared by the content's refresh: playing step of the shown
-    // pattern (or -1), SLICE activeMask, the store's editCount, sliceSolo, the shown pattern, the
-    // selected track and step (the outline and the lit header), and the tracks switched on.
+    // What the grid last showed, as refresh compares it: playing step of the shown pattern (or
+    // -1), SLICE activeMask, the store's editCount, sliceSolo, the shown pattern, the selected
+    // track and step (the outline and the lit header), and the tracks switched on.
     int watched[8] { -2, 0, 0, 0, -1, -1, -1, -1 };
 
+private:
     // Bit t set while track t is switched on (its host parameter above 0.5).
     int tracksOn() const;
 
-private:
     struct Place
     {
         int track = 0, column = 0;

@@ -110,6 +110,20 @@ WaveStrip::WaveStrip (Ui& u)
 
 WaveStrip::~WaveStrip() = default;
 
+void WaveStrip::refresh()
+{
+    const auto& slice = ui.sliceMachine();
+    const float loopPos = slice.loopPos.load();
+    const int playStep = slice.playStep.load();
+    const int shown = ui.shownIndex (0);
+    // A NaN position counts as a change.
+    if (! (loopPos == watched.loopPos) || playStep >= 0 || playStep != watched.step || shown != watched.pattern)
+    {
+        watched = { loopPos, playStep, shown };
+        repaint();
+    }
+}
+
 void WaveStrip::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();

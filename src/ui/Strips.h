@@ -20,6 +20,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // The content's poll while the SLICE page is shown: the strip shows the shown pattern's
+    // order, which an edit, an undo or a pattern change may move, so it repaints every time.
+    void refresh() { repaint(); }
+
     // Slot 0..4 under x; left of the strip is 0, right of it 4.
     int slotAt (float x) const;
 
@@ -48,9 +52,13 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // The content's poll while the SLICE page is shown: repaints when the replay position, the
+    // playing step or the shown pattern moved, and at every call while a step plays.
+    void refresh();
+
     Ui& ui;
 
-    // What the content's refresh last saw; the strip itself never touches it.
+    // What refresh last saw.
     struct Watched
     {
         float loopPos = -2.0f;
