@@ -277,24 +277,13 @@ void CellInspector::paintPanel (juce::Graphics& g)
 void CellInspector::edit (const juce::String& name, const std::function<void (Cell&)>& fn)
 {
     const int t = ui.selTrack, s = ui.selStep;
-    auto& store = ui.store();
     const auto change = [t, s, fn] (SlicePattern& p)
     {
         auto& c = p.cell[(size_t) juce::jlimit (0, kNumTracks - 1, t)][(size_t) steps::headOf (p, t, s)];
         if (steps::isCell (c))
             fn (c);
     };
-
-    if (dragging)
-    {
-        store.changeSlice (ui.pattern[0], change);
-    }
-    else
-    {
-        store.beginEdit (PatternStore::sliceKind, ui.pattern[0]);
-        store.changeSlice (ui.pattern[0], change);
-        store.endEdit (name);
-    }
+    editInGesture (ui, PatternStore::sliceKind, dragging, name, [&] { ui.store().changeSlice (ui.pattern[0], change); });
     repaint();
 }
 

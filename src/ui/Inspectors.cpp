@@ -83,4 +83,16 @@ void bindValueGesture (Knob& knob, Ui& ui, int machine, bool& dragging)
     };
 }
 
+void editInGesture (Ui& ui, int machine, bool dragging, const juce::String& name, const std::function<void()>& change)
+{
+    if (dragging)
+    {
+        change();
+        return;
+    }
+    ui.store().beginEdit (machine, ui.pattern[machine]);
+    change();
+    ui.store().endEdit (name);
+}
+
 } // namespace nib::ui

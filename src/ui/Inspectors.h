@@ -43,4 +43,9 @@ void setUpChanceKnob (Knob&, const juce::String& tooltip);
 // and runs the after-edit hook. All changes of a gesture land in the pattern its press opened.
 void bindValueGesture (Knob&, Ui&, int machine, bool& dragging);
 
+// Runs `change`, one change of the shown pattern of `machine`: while a value gesture is open
+// (`dragging`) as part of it, else framed as a one-shot edit named `name` (an undo step only when
+// the pattern changed).
+void editInGesture (Ui&, int machine, bool dragging, const juce::String& name, const std::function<void()>& change);
+
 } // namespace nib::ui

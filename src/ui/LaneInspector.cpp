@@ -264,20 +264,9 @@ void LaneInspector::rebuild()
 
 void LaneInspector::editLane (const juce::String& name, const std::function<void (Lane&)>& edit)
 {
-    auto& store = ui.store();
     const int l = juce::jlimit (0, kNumLanes - 1, ui.selLane);
     const auto apply = [l, &edit] (PaintPattern& p) { edit (p.lane[(size_t) l]); };
-
-    if (dragging)
-    {
-        store.changePaint (ui.pattern[1], apply);
-    }
-    else
-    {
-        store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
-        store.changePaint (ui.pattern[1], apply);
-        store.endEdit (name);
-    }
+    editInGesture (ui, PatternStore::paintKind, dragging, name, [&] { ui.store().changePaint (ui.pattern[1], apply); });
     repaint();
 }
 
