@@ -318,7 +318,7 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (dragMode == DragMode::none || dragMode == DragMode::laneName)
+    if (dragMode == DragMode::none)
         return;
 
     auto& store = ui.store();
