@@ -4,7 +4,8 @@
 #include "model/Library.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
-#include "ui/LaneInspector.h"
+#include "ui/Inspectors.h"
+#include "ui/Menus.h"
 #include "ui/SliceGrid.h"
 
 #include <cmath>
@@ -14,17 +15,6 @@ namespace nib::ui
 
 namespace
 {
-    // Halves go to the even neighbour (74.5 gives 74), as the value is shown and stored.
-    int roundEven (float x) noexcept
-    {
-        return (int) std::nearbyint (x);
-    }
-
-    juce::String percentText (int n, bool signedPlus)
-    {
-        return (signedPlus && n > 0 ? "+" : "") + juce::String (n) + " %";
-    }
-
     constexpr int kCurvesFirst = 1, kCurvesLast = 19;  // sources of the "Curves" sub-menu
 }
 
@@ -32,18 +22,6 @@ CellInspector::CellInspector (Ui& u) : ui (u)
 {
     // The panel lies on the editor's plain ground and draws that ground in its corners itself.
     setOpaque (true);
-
-    const auto beginGesture = [this]
-    {
-        ui.processor->store.beginEdit (PatternStore::sliceKind, ui.pattern[0]);
-        dragging = true;
-    };
-    const auto endGesture = [this]
-    {
-        ui.processor->store.endEdit ("Value");
-        dragging = false;
-        ui.edited();
-    };
 
     for (int k = 0; k < kNumValues; ++k)
     {
@@ -54,21 +32,16 @@ CellInspector::CellInspector (Ui& u) : ui (u)
         value.setValue = [this, slot] (float v) { edit ("Value", [slot, v] (Cell& c) { c.value[slot] = v; }); };
         value.getMod = [this, slot]
         {
-            return selectedCellPlays() ? ui.processor->engine->slice.liveValues[juce::jlimit (0, kNumTracks - 1, ui.selTrack)][slot].load()
+            return selectedCellPlays() ? ui.sliceMachine().liveValues[juce::jlimit (0, kNumTracks - 1, ui.selTrack)][slot].load()
                                        : -1.0f;
         };
-        value.beginGesture = beginGesture;
-        value.endGesture = endGesture;
+        bindValueGesture (value, ui, PatternStore::sliceKind, dragging);
 
         auto& amount = amountKnob[k];
-        amount.label = "AMOUNT";
-        amount.bipolar = true;
-        amount.defaultValue = 0.5f;
+        setUpDepthKnob (amount, "AMOUNT");
         amount.getValue = [this, slot] { const auto* c = headCell(); return c != nullptr ? (c->modDepth[slot] + 1.0f) / 2.0f : 0.5f; };
         amount.setValue = [this, slot] (float v) { edit ("Mod amount", [slot, v] (Cell& c) { c.modDepth[slot] = 2.0f * v - 1.0f; }); };
-        amount.toText = [] (float v) { return percentText (roundEven ((2.0f * v - 1.0f) * 100.0f), true); };
-        amount.beginGesture = beginGesture;
-        amount.endGesture = endGesture;
+        bindValueGesture (amount, ui, PatternStore::sliceKind, dragging);
 
         auto& source = sourceChip[k];
         source.dropDown = true;
@@ -79,15 +52,10 @@ CellInspector::CellInspector (Ui& u) : ui (u)
         source.setTooltip ("Modulation of this value: a curve over the length of the step, random, envelope follower or macro.");
     }
 
-    chanceKnob.label = "CHANCE";
-    chanceKnob.colour = col::macro;
-    chanceKnob.defaultValue = 1.0f;
+    setUpChanceKnob (chanceKnob, "How likely this step is to sound in a pass.");
     chanceKnob.getValue = [this] { const auto* c = headCell(); return c != nullptr ? (float) c->chance / 100.0f : 1.0f; };
-    chanceKnob.setValue = [this] (float v) { edit ("Chance", [v] (Cell& c) { c.chance = (uint8_t) roundEven (100.0f * v); }); };
-    chanceKnob.toText = [] (float v) { return percentText (roundEven (100.0f * v), false); };
-    chanceKnob.beginGesture = beginGesture;
-    chanceKnob.endGesture = endGesture;
-    chanceKnob.setTooltip ("How likely this step is to sound in a pass.");
+    chanceKnob.setValue = [this] (float v) { edit ("Chance", [chance = chanceOf (v)] (Cell& c) { c.chance = chance; }); };
+    bindValueGesture (chanceKnob, ui, PatternStore::sliceKind, dragging);
 
     conditionChip.dropDown = true;
     conditionChip.colour = col::macro;
@@ -120,14 +88,9 @@ CellInspector::CellInspector (Ui& u) : ui (u)
 CellInspector::~CellInspector() = default;
 
 //==============================================================================
-const SlicePattern& CellInspector::shown() const
-{
-    return ui.processor->store.bank.slice[(size_t) juce::jlimit (0, kNumPatterns - 1, ui.pattern[0])];
-}
-
 const Cell* CellInspector::headCell() const
 {
-    return steps::headCell (shown(), ui.selTrack, ui.selStep);
+    return steps::headCell (ui.shownSlice(), ui.selTrack, ui.selStep);
 }
 
 bool CellInspector::showsAmount (int k) const
@@ -139,12 +102,11 @@ bool CellInspector::showsAmount (int k) const
 
 bool CellInspector::selectedCellPlays() const
 {
-    const auto& slice = ui.processor->engine->slice;
-    const int step = slice.playStep.load();
+    const int step = ui.playingStep (0);
     const int t = juce::jlimit (0, kNumTracks - 1, ui.selTrack);
-    if (step < 0 || slice.playPattern.load() != ui.pattern[0] || (slice.activeMask.load() & (1u << t)) == 0)
+    if (step < 0 || (ui.sliceMachine().activeMask.load() & (1u << t)) == 0)
         return false;
-    const auto& p = shown();
+    const auto& p = ui.shownSlice();
     return steps::headOf (p, t, step) == steps::headOf (p, t, ui.selStep);
 }
 
@@ -160,15 +122,9 @@ void CellInspector::rebuild()
     {
         const auto& slot = info.param[(size_t) k];
         const bool has = c != nullptr && slot.fmt != Fmt::None;
-        const auto detents = knobDetents (slot.fmt);
 
         auto& value = valueKnob[k];
-        value.label = has ? juce::String (slot.name) : juce::String();
-        value.colour = k == 5 ? col::master : trackColour;
-        value.defaultValue = slot.def;
-        value.steps = detents.steps;
-        value.bipolar = detents.bipolar;
-        value.toText = [fmt = slot.fmt] (float v) { return valueText (fmt, v); };
+        setUpValueKnob (value, k, slot, trackColour, has);
         value.setVisible (true);
         value.repaint();
 
@@ -184,6 +140,37 @@ void CellInspector::rebuild()
     shownStep = ui.selStep;
     shownType = c != nullptr ? c->type : 0;
     repaint();
+}
+
+void CellInspector::refresh (int type)
+{
+    const int editCount = ui.store().editCount.load();
+    const int shown = ui.shownIndex (0);
+    const bool selectionMoved = ui.selTrack != shownTrack || ui.selStep != shownStep || type != shownType || shown != shownPattern;
+    // A knob gesture's own edits do not rebuild the panel under it; its end runs the hook, which does.
+    if (selectionMoved || (editCount != shownEditCount && ! dragging))
+    {
+        shownEditCount = editCount;
+        shownPattern = shown;
+        rebuild();
+    }
+
+    for (int k = 0; k < kNumValues; ++k)
+    {
+        valueKnob[k].refresh();
+        amountKnob[k].refresh();
+        sourceChip[k].refresh();
+
+        if (type != 0)
+        {
+            const bool show = showsAmount (k);
+            if (amountKnob[k].isVisible() != show)
+                amountKnob[k].setVisible (show);
+        }
+    }
+
+    chanceKnob.refresh();
+    conditionChip.refresh();
 }
 
 void CellInspector::resized()
@@ -290,24 +277,13 @@ void CellInspector::paintPanel (juce::Graphics& g)
 void CellInspector::edit (const juce::String& name, const std::function<void (Cell&)>& fn)
 {
     const int t = ui.selTrack, s = ui.selStep;
-    auto& store = ui.processor->store;
     const auto change = [t, s, fn] (SlicePattern& p)
     {
         auto& c = p.cell[(size_t) juce::jlimit (0, kNumTracks - 1, t)][(size_t) steps::headOf (p, t, s)];
         if (steps::isCell (c))
             fn (c);
     };
-
-    if (dragging)
-    {
-        store.changeSlice (ui.pattern[0], change);
-    }
-    else
-    {
-        store.beginEdit (PatternStore::sliceKind, ui.pattern[0]);
-        store.changeSlice (ui.pattern[0], change);
-        store.endEdit (name);
-    }
+    editInGesture (ui, PatternStore::sliceKind, dragging, name, [&] { ui.store().changeSlice (ui.pattern[0], change); });
     repaint();
 }
 
@@ -319,12 +295,12 @@ CellInspector::Target CellInspector::here() const
 
 bool CellInspector::holdsCell (const Target& target) const
 {
-    return steps::headCell (ui.processor->store.bank.slice[(size_t) target.pattern], target.track, target.step) != nullptr;
+    return steps::headCell (ui.store().bank.slice[(size_t) target.pattern], target.track, target.step) != nullptr;
 }
 
 void CellInspector::editAt (const Target& target, const juce::String& name, const std::function<void (Cell&)>& fn)
 {
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, target.pattern);
     store.changeSlice (target.pattern, [target, fn] (SlicePattern& p)
     {
@@ -339,7 +315,7 @@ void CellInspector::editAt (const Target& target, const juce::String& name, cons
 void CellInspector::placeAt (const Target& target, const juce::String& name, const Cell& cell, bool freshTies)
 {
     ui.lastCell[target.track] = cell;
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, target.pattern);
     store.changeSlice (target.pattern, [target, cell, freshTies] (SlicePattern& p)
     {
@@ -365,7 +341,7 @@ void CellInspector::showSourceMenu (int slot)
 
     showMenu (std::move (menu), sourceChip[slot], [this, target, slot] (int id)
     {
-        const auto* c = steps::headCell (ui.processor->store.bank.slice[(size_t) target.pattern], target.track, target.step);
+        const auto* c = steps::headCell (ui.store().bank.slice[(size_t) target.pattern], target.track, target.step);
         if (id < 1 || id > 27 || c == nullptr || cellInfo (target.track, c->type).param[(size_t) slot].fmt == Fmt::None)
             return;
         editAt (target, "Mod source", [slot = (size_t) slot, id] (Cell& cell)
@@ -383,13 +359,9 @@ void CellInspector::showConditionMenu()
     const auto target = here();
     const auto* c = headCell();
 
-    juce::PopupMenu menu;
-    for (int i = 0; i < 12; ++i)
-        menu.addItem (i + 1, conditionName (i), true, c != nullptr && c->cond == i);
-
-    showMenu (std::move (menu), conditionChip, [this, target] (int id)
+    showMenu (conditionMenu (1, c != nullptr ? c->cond : -1), conditionChip, [this, target] (int id)
     {
-        if (id < 1 || id > 12 || ! holdsCell (target))
+        if (id < 1 || id > kNumConditions || ! holdsCell (target))
             return;
         editAt (target, "Condition", [id] (Cell& cell) { cell.cond = (uint8_t) (id - 1); });
         ui.edited();
@@ -414,7 +386,7 @@ void CellInspector::showPresetsMenu()
 void CellInspector::showUserMenu()
 {
     const auto target = here();
-    const auto bank = ui.processor->store.copyBank();
+    const auto bank = ui.store().copyBank();
 
     juce::PopupMenu place, store;
     for (int j = 0; j < kNumUserSteps; ++j)
@@ -430,7 +402,7 @@ void CellInspector::showUserMenu()
     {
         if (id >= 1 && id <= kNumUserSteps)
         {
-            const Cell cell = ui.processor->store.copyBank()->user[(size_t) target.track][(size_t) (id - 1)];
+            const Cell cell = ui.store().copyBank()->user[(size_t) target.track][(size_t) (id - 1)];
             if (! steps::isCell (cell) || holdsCell (target) != target.hadCell)
                 return;
             placeAt (target, "User step", cell, false);
@@ -438,11 +410,11 @@ void CellInspector::showUserMenu()
         }
         else if (id >= 11 && id < 11 + kNumUserSteps)
         {
-            const auto& p = ui.processor->store.bank.slice[(size_t) target.pattern];
+            const auto& p = ui.store().bank.slice[(size_t) target.pattern];
             if (const auto* c = steps::headCell (p, target.track, target.step); c != nullptr && target.hadCell)
             {
                 const Cell cell = *c;
-                ui.processor->store.editBank ("Store user step", [target, slot = (size_t) (id - 11), cell] (Bank& b)
+                ui.store().editBank ("Store user step", [target, slot = (size_t) (id - 11), cell] (Bank& b)
                 {
                     b.user[(size_t) target.track][slot] = cell;
                 });

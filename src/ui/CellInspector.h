@@ -20,6 +20,12 @@ public:
     // Re-reads the selected cell's catalogue record into the knobs and chips.
     void rebuild();
 
+    // The content's poll while the SLICE page is shown, given the type of the selected step's head
+    // cell (0 when none): rebuilds when the selection, that type or the shown pattern moved, or
+    // after an edit that no knob gesture of this panel is making; repaints the knobs and chips
+    // whose state moved and shows each AMOUNT knob while its slot is modulated.
+    void refresh (int headType);
+
     // Applies `fn` to the head cell of the selected step as one edit named `name` (inside a knob
     // gesture: as part of it). Changes nothing when the step holds no cell.
     void edit (const juce::String& name, const std::function<void (Cell&)>& fn);
@@ -47,7 +53,7 @@ public:
     int shownStep = -1;              // selStep at the last rebuild
     int shownType = -1;              // head cell type at the last rebuild, 0 none
     int shownPattern = -1;           // shown SLICE pattern at the last rebuild
-    int shownEditCount = 0;          // written by the content's refresh
+    int shownEditCount = 0;          // the store's editCount at the last rebuild by refresh
     bool dragging = false;           // a knob gesture of this panel runs
 
 private:
@@ -60,7 +66,6 @@ private:
     };
 
     Target here() const;
-    const SlicePattern& shown() const;
     bool holdsCell (const Target&) const;
     void editAt (const Target&, const juce::String& name, const std::function<void (Cell&)>& fn);
     void placeAt (const Target&, const juce::String& name, const Cell& cell, bool freshTies);

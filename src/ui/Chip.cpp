@@ -30,12 +30,14 @@ void Chip::attachToggle (juce::RangedAudioParameter& parameter, const juce::Stri
     colour = newColour;
     auto* p = &parameter;
     isOn = [p] { return p->getValue() > 0.5f; };
-    onClick = [p]
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->getValue() > 0.5f ? 0.0f : 1.0f);
-        p->endChangeGesture();
-    };
+    onClick = [p] { flipSwitch (*p); };
+}
+
+void flipSwitch (juce::RangedAudioParameter& p)
+{
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (p.getValue() > 0.5f ? 0.0f : 1.0f);
+    p.endChangeGesture();
 }
 
 void Chip::attachChoice (juce::AudioParameterChoice& parameter, juce::Colour newColour)

@@ -51,4 +51,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Chip)
 };
 
+// Switches a host parameter on (above 0.5) or off, inside one change gesture: a toggle chip's click,
+// and the grids' track and lane dots.
+void flipSwitch (juce::RangedAudioParameter&);
+
 } // namespace nib::ui

@@ -35,11 +35,11 @@ Content::Content (Processor& p)
       processor (p),
       sliceBar (ui, 0),
       paintBar (ui, 1),
-      stageOrder (&ui),
-      waveStrip (&ui),
-      sliceGrid (&ui),
+      stageOrder (ui),
+      waveStrip (ui),
+      sliceGrid (ui),
       cellInspector (ui),
-      laneGrid (&ui),
+      laneGrid (ui),
       laneInspector (ui)
 {
     ui.onEdited = [this] { refresh(); };
@@ -216,12 +216,16 @@ void Content::resized()
     area.removeFromTop (58);  // the tab band
     // The MIX knobs end above the tab's outline (its inner edge lies at y 102.75), so that their
     // value text stays inside the tab.
-    sliceOnChip.setBounds (516, 70, 40, 22);
-    sliceMixKnob.setBounds (561, 60, 64, 42);
-    paintOnChip.setBounds (1148, 70, 40, 22);
-    paintMixKnob.setBounds (1193, 60, 64, 42);
+    const auto placeInTab = [] (int machine, Chip& on, Knob& mix)
+    {
+        const int x = tabArea (machine).getX();
+        on.setBounds (x + 504, 70, 40, 22);
+        mix.setBounds (x + 549, 60, 64, 42);
+    };
+    placeInTab (0, sliceOnChip, sliceMixKnob);
+    placeInTab (1, paintOnChip, paintMixKnob);
 
-    auto master = area.removeFromBottom (96);
+    auto master = area.removeFromBottom (kMasterBand);
     auto pageArea = area;
 
     const auto bar = pageArea.removeFromTop (34);
@@ -286,21 +290,22 @@ void Content::paint (juce::Graphics& g)
     paintTab (g, 0, page == 0);
     paintTab (g, 1, page == 1);
 
-    const float h = (float) getHeight(), band = std::min (h, 96.0f);
+    const float h = (float) getHeight(), band = std::min (h, (float) kMasterBand);
     drawPanel (g, { 12.0f, h - band + 6.0f, std::max (0.0f, (float) getWidth() - 24.0f), std::max (0.0f, band - 12.0f) }, 9.0f);
 }
 
 void Content::paintTab (juce::Graphics& g, int machine, bool selected)
 {
-    const float x0 = machine == 0 ? 12.0f : 644.0f;
-    const float dotsX = machine == 0 ? 122.0f : 754.0f;
+    const auto tab = tabArea (machine).toFloat();
+    const float x0 = tab.getX();
+    const float dotsX = x0 + 110.0f;
     const auto accent = machine == 0 ? col::slice : col::paint;
 
     g.setColour (selected ? col::panel.brighter (0.05f) : col::panelDeep);
-    g.fillRoundedRectangle (x0, 58.0f, 624.0f, 46.0f, 8.0f);
+    g.fillRoundedRectangle (tab, 8.0f);
     g.setColour (selected ? accent : col::border);
-    g.drawRoundedRectangle (x0 + 0.5f, 58.5f, 623.0f, 45.0f, 8.0f, selected ? 1.5f : 1.0f);
-    drawCaption (g, machine == 0 ? "SLICE" : "PAINT", { x0 + 16.0f, 58.0f, 80.0f, 46.0f }, selected ? accent : col::label,
+    g.drawRoundedRectangle (tab.reduced (0.5f), 8.0f, selected ? 1.5f : 1.0f);
+    drawCaption (g, machine == 0 ? "SLICE" : "PAINT", tab.withX (x0 + 16.0f).withWidth (80.0f), selected ? accent : col::label,
                  15.0f, juce::Justification::centredLeft, 0.12f);
 
     const auto& engine = *processor.engine;
@@ -316,7 +321,7 @@ void Content::paintTab (juce::Graphics& g, int machine, bool selected)
         g.fillRoundedRectangle (dotsX + (float) i * pitch, 76.0f, pitch - 3.0f, 10.0f, 2.0f);
     }
 
-    drawCaption (g, "PATTERN " + juce::String (p + 1), { dotsX + (float) n * pitch + 8.0f, 58.0f, 90.0f, 46.0f },
+    drawCaption (g, "PATTERN " + juce::String (p + 1), tab.withX (dotsX + (float) n * pitch + 8.0f).withWidth (90.0f),
                  col::label, 10.0f, juce::Justification::centredLeft, 0.1f);
 }
 

@@ -53,8 +53,13 @@ public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 800;
 
+    // A page tab as drawn and clicked: SLICE (machine 0) on the left, PAINT on the right.
+    static juce::Rectangle<int> tabArea (int machine) { return { machine == 0 ? 12 : 644, 58, 624, 46 }; }
+
     // The tab band that holds both tabs' step dots and PATTERN captions.
-    static juce::Rectangle<int> tabBand() { return { 12, 58, 1256, 46 }; }
+    static juce::Rectangle<int> tabBand() { return tabArea (0).getUnion (tabArea (1)); }
+
+    static constexpr int kMasterBand = 96;   // [px] the master section at the bottom
 
     Ui ui;
     Processor& processor;

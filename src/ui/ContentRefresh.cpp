@@ -10,15 +10,16 @@ namespace nib::ui
 
 namespace
 {
-    void knobRule (Knob& k)
-    {
-        if (k.needsRepaint())
-            k.repaint();
-    }
-
     bool differs (float a, float b)
     {
         return ! (a == b);  // NaN counts as a change
+    }
+
+    // Type of the head cell of (track, step) in a SLICE pattern, 0 when there is none.
+    int headType (const SlicePattern& p, int track, int step)
+    {
+        const auto* head = steps::headCell (p, track, step);
+        return head != nullptr ? head->type : 0;
     }
 }
 
@@ -51,12 +52,11 @@ void Content::refresh()
         c->refresh();
 
     for (auto* k : { &sliceMixKnob, &paintMixKnob, &inputKnob, &outputKnob, &mixKnob })
-        knobRule (*k);
+        k->refresh();
     for (auto& k : macroKnobs)
-        knobRule (k);
+        k.refresh();
 
-    if (tempoField.getValue && tempoField.getValue() != tempoField.lastValue)
-        tempoField.repaint();
+    tempoField.refresh();
 
     refreshMeter();
 
@@ -111,118 +111,21 @@ void Content::refreshMeter()
         meter.repaint();
 }
 
+// Each panel of the shown page polls what it shows, in this order.
 void Content::refreshSlicePage()
 {
-    const auto& slice = processor.engine->slice;
-    const int editCount = processor.store.editCount.load();
-    const int shown = juce::jlimit (0, 15, ui.pattern[0]);
-
     sliceBar.refresh();
-
-    const float loopPos = slice.loopPos.load();
-    const int playStep = slice.playStep.load();
-    if (differs (loopPos, waveStrip.watched.loopPos) || playStep >= 0 || playStep != waveStrip.watched.step
-        || shown != waveStrip.watched.pattern)
-    {
-        waveStrip.watched = { loopPos, playStep, shown };
-        waveStrip.repaint();
-    }
-
-    const int gridStep = slice.playPattern.load() == ui.pattern[0] ? playStep : -1;
-    const int now[8] { gridStep, (int) slice.activeMask.load(), editCount, processor.sliceSolo.load(), shown,
-                       ui.selTrack, ui.selStep, sliceGrid.tracksOn() };
-    if (! std::equal (std::begin (now), std::end (now), std::begin (sliceGrid.watched)))
-    {
-        std::copy (std::begin (now), std::end (now), std::begin (sliceGrid.watched));
-        sliceGrid.repaint();
-    }
-
-    auto& inspector = cellInspector;
-    const auto& pattern = processor.store.bank.slice[(size_t) shown];
-    const auto* head = steps::headCell (pattern, ui.selTrack, ui.selStep);
-    const int type = head != nullptr ? head->type : 0;
-    const bool selectionMoved = ui.selTrack != inspector.shownTrack || ui.selStep != inspector.shownStep
-                                || type != inspector.shownType || shown != inspector.shownPattern;
-    if (selectionMoved || (editCount != inspector.shownEditCount && ! inspector.dragging))
-    {
-        inspector.shownEditCount = editCount;
-        inspector.shownPattern = shown;
-        inspector.rebuild();
-    }
-
-    for (int k = 0; k < 6; ++k)
-    {
-        knobRule (inspector.valueKnob[k]);
-        knobRule (inspector.amountKnob[k]);
-        inspector.sourceChip[k].refresh();
-
-        if (type != 0)
-        {
-            const bool show = inspector.showsAmount (k);
-            if (inspector.amountKnob[k].isVisible() != show)
-                inspector.amountKnob[k].setVisible (show);
-        }
-    }
-
-    knobRule (inspector.chanceKnob);
-    inspector.conditionChip.refresh();
-
-    stageOrder.repaint();
+    waveStrip.refresh();
+    sliceGrid.refresh();
+    cellInspector.refresh (headType (ui.shownSlice(), ui.selTrack, ui.selStep));
+    stageOrder.refresh();
 }
 
 void Content::refreshPaintPage()
 {
-    const auto& paint = processor.engine->paint;
-    const int editCount = processor.store.editCount.load();
-    const int shown = juce::jlimit (0, 15, ui.pattern[1]);
-
     paintBar.refresh();
-
-    const int gridStep = paint.playPattern.load() == ui.pattern[1] ? paint.playStep.load() : -1;
-    const int now[5] { gridStep, (int) paint.activeMask.load(), editCount, processor.paintSolo.load(), shown };
-    if (! std::equal (std::begin (now), std::end (now), std::begin (laneGrid.watched)))
-    {
-        std::copy (std::begin (now), std::end (now), std::begin (laneGrid.watched));
-        laneGrid.repaint();
-    }
-    else
-    {
-        laneGrid.repaintIfLanesChanged();
-    }
-
-    auto& inspector = laneInspector;
-    if (ui.selLane != inspector.shownLane)
-        inspector.rebuild();
-
-    // A new selection or another shown pattern changes the caption and wells without any edit.
-    if (editCount != inspector.shownEditCount || ui.selBlock != inspector.shownBlock || shown != inspector.shownPattern)
-    {
-        inspector.shownEditCount = editCount;
-        inspector.shownBlock = ui.selBlock;
-        inspector.shownPattern = shown;
-        inspector.repaint();
-    }
-    else
-    {
-        inspector.repaintIfStepMoved();
-    }
-
-    for (auto& k : inspector.valueKnob)
-        knobRule (k);
-    for (int m = 0; m < 2; ++m)
-    {
-        knobRule (inspector.depthKnob[m]);
-        for (auto* c : { &inspector.sourceChip[m], &inspector.targetChip[m], &inspector.rateChip[m],
-                         &inspector.retrigChip[m], &inspector.absChip[m] })
-            c->refresh();
-    }
-    knobRule (inspector.chanceKnob);
-    inspector.conditionChip.refresh();
-    inspector.lengthChip.refresh();
-
-    const bool blockSelected = ui.selBlock >= 0;
-    inspector.chanceKnob.setEnabled (blockSelected);
-    inspector.conditionChip.setEnabled (blockSelected);
+    laneGrid.refresh();
+    laneInspector.refresh();
 }
 
 } // namespace nib::ui

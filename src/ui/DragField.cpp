@@ -13,6 +13,12 @@ int DragField::current() const
     return getValue ? getValue() : 0;
 }
 
+void DragField::refresh()
+{
+    if (getValue && getValue() != lastValue)
+        repaint();
+}
+
 void DragField::mouseDown (const juce::MouseEvent&)
 {
     dragStart = current();

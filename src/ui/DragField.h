@@ -31,6 +31,9 @@ public:
 
     int current() const;
 
+    // The owner's poll: repaints when the getter's value differs from what the last paint drew.
+    void refresh();
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -43,6 +43,11 @@ void drawTag (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& t
     g.drawText (text, r, juce::Justification::centred, false);
 }
 
+juce::uint8 alphaByte (float factor) noexcept
+{
+    return factor <= 0.0f ? 0 : factor >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (factor * 255.0f);
+}
+
 bool isPopupClick (const juce::MouseEvent& e) noexcept
 {
     return e.mods.isPopupMenu() || e.mods.isRightButtonDown() || e.mods.isCtrlDown();

@@ -21,6 +21,9 @@ void drawDot (juce::Graphics&, juce::Rectangle<float> area, bool on, juce::Colou
 // A small rounded on/off tag with centred text; off ignores the colour.
 void drawTag (juce::Graphics&, juce::Rectangle<float> area, const juce::String& text, bool on, juce::Colour colour);
 
+// A brightness factor as an alpha byte: 0 at or below 0, 255 at or above 1, else rounded.
+juce::uint8 alphaByte (float factor) noexcept;
+
 // A press that opens a menu: the right button, or any button with control held. On Linux the
 // framework's own test knows only the right button, so every widget asks this one instead.
 bool isPopupClick (const juce::MouseEvent&) noexcept;

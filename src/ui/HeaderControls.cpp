@@ -13,16 +13,11 @@ void Content::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getEventRelativeTo (this).getPosition();
 
-    if (p.x >= 12 && p.y >= 58 && p.y <= 103)
+    for (int m = 0; m < 2; ++m)
     {
-        if (p.x < 636)
+        if (tabArea (m).contains (p))
         {
-            setPage (0);
-            return;
-        }
-        if (p.x >= 644 && p.x <= 1267)
-        {
-            setPage (1);
+            setPage (m);
             return;
         }
     }

@@ -54,6 +54,12 @@ bool Knob::needsRepaint() const
     return ! (shown == lastValue) || std::abs (modulation() - lastMod) > 0.002f || label != lastLabel;
 }
 
+void Knob::refresh()
+{
+    if (needsRepaint())
+        repaint();
+}
+
 void Knob::apply (float v)
 {
     v = clamp01 (v);
@@ -202,7 +208,7 @@ void Knob::paint (juce::Graphics& g)
     }
 
     const float ir = R - 5.5f;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b3242), cx, cy - ir, juce::Colour (0xff171b24), cx, cy + ir, false));
+    g.setGradientFill (juce::ColourGradient (col::knobFace::top, cx, cy - ir, col::knobFace::bottom, cx, cy + ir, false));
     g.fillEllipse (cx - ir, cy - ir, 2.0f * ir, 2.0f * ir);
     g.setColour (hot ? col::borderLight.brighter (0.25f) : col::borderLight);
     g.drawEllipse (cx - ir, cy - ir, 2.0f * ir, 2.0f * ir, 1.0f);

@@ -55,6 +55,9 @@ public:
     // True when the refresh should repaint: value, modulation or label moved since the last paint.
     bool needsRepaint() const;
 
+    // The owner's poll: repaints when needsRepaint().
+    void refresh();
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -4,33 +4,25 @@
 
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
+#include "ui/Menus.h"
 
 namespace nib::ui
 {
 
 namespace
 {
-    constexpr int kChances[] { 100, 90, 75, 50, 33, 25, 10 };
     constexpr int kJoin = 1, kSplit = 2, kDelete = 3;
 }
 
 void LaneGrid::blockMenu (int lane, int first, int clicked)
 {
-    const int patternIndex = shownPattern();
+    const int patternIndex = ui.shownIndex (1);
     const auto& l = pattern (patternIndex).lane[(size_t) juce::jlimit (0, kNumLanes - 1, lane)];
     const int s = juce::jlimit (0, kMaxSteps - 1, first);
 
-    juce::PopupMenu chance;
-    for (const int n : kChances)
-        chance.addItem (300 + n, juce::String (n) + " %", true, l.chance[(size_t) s] == n);
-
-    juce::PopupMenu condition;
-    for (int k = 0; k < 12; ++k)
-        condition.addItem (500 + k, conditionName (k), true, l.cond[(size_t) s] == k);
-
     juce::PopupMenu menu;
-    menu.addSubMenu ("Chance", chance);
-    menu.addSubMenu ("Condition", condition);
+    menu.addSubMenu ("Chance", chanceMenu (kChanceIds, l.chance[(size_t) s]));
+    menu.addSubMenu ("Condition", conditionMenu (kConditionIds, l.cond[(size_t) s]));
     menu.addItem (kJoin, "Join with block before", s >= 1 && blocks::painted (l, s - 1));
     // Splitting starts a new block at the clicked step, when that lies inside the block after its first step.
     const int at = juce::jlimit (0, kMaxSteps - 1, clicked);
@@ -47,7 +39,7 @@ void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int at, int id
     if (id < 1)
         return;
 
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::paintKind, patternIndex);
     store.changePaint (patternIndex, [lane, s, at, id] (PaintPattern& p)
     {
@@ -55,10 +47,10 @@ void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int at, int id
         if (! blocks::startsBlock (l, s))
             return;  // the block is gone or has become part of another
 
-        if (id >= 300 && id < 500)
-            l.chance[(size_t) s] = (uint8_t) std::min (id - 300, 100);
-        else if (id >= 500 && id < 600)
-            l.cond[(size_t) s] = (uint8_t) (id - 500);
+        if (id >= kChanceIds && id < kConditionIds)
+            l.chance[(size_t) s] = (uint8_t) std::min (id - kChanceIds, 100);
+        else if (id >= kConditionIds && id < kConditionIds + 100)
+            l.cond[(size_t) s] = (uint8_t) (id - kConditionIds);
         else if (id == kJoin)
             blocks::joinWithBefore (l, s);
         else if (id == kSplit && at > s && at < s + blocks::length (l, s, kMaxSteps - s))
@@ -72,7 +64,7 @@ void LaneGrid::applyBlockMenu (int patternIndex, int lane, int s, int at, int id
             blocks::erase (l, s, blocks::length (l, s, kMaxSteps - s));
     });
     store.endEdit ("Block");
-    ui->edited();
+    ui.edited();
     repaint();
 }
 

@@ -3,7 +3,9 @@
 #include "model/Catalogue.h"
 #include "model/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/Chip.h"
 #include "ui/Draw.h"
+#include "ui/GridLayout.h"
 #include "ui/Look.h"
 
 #include <cmath>
@@ -14,7 +16,9 @@ namespace nib::ui
 //==============================================================================
 namespace
 {
-    constexpr float kHeader = LaneGrid::kHeaderWidth;
+    // The header of a lane row as it is drawn and clicked: x < 24 switches the lane, 24 to 86 is
+    // the name (drag it to move the lane), 87 to 106 solo, from 107 the dice lock.
+    constexpr HeaderColumn kLaneHeader { 1.0f, 4.0f, 11.0f, 9.0f, 26.0f, 66.0f, 88.0f, 109.0f, 17.0f, 13.0f };
 
     const char* const kHeaderTip = "Dot: lane on/off, S = solo, L = exclude from the dice. Drag the name: order in the signal path.";
     // Window managers on Linux desktops take alt-drag for themselves, so shift erases as well.
@@ -26,14 +30,9 @@ namespace
         const auto channel = [amount] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / (1.0f + amount)); };
         return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
     }
-
-    juce::uint8 alphaByte (float factor)
-    {
-        return factor <= 0.0f ? 0 : factor >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (factor * 255.0f);
-    }
 }
 
-LaneGrid::LaneGrid (Ui* u) : ui (u)
+LaneGrid::LaneGrid (Ui& u) : ui (u)
 {
     // The cached layer carries the background the content shows here, so the content need not be
     // painted under the grid at every step.
@@ -43,43 +42,20 @@ LaneGrid::LaneGrid (Ui* u) : ui (u)
 
 LaneGrid::~LaneGrid() = default;
 
-int LaneGrid::shownPattern() const noexcept
-{
-    return juce::jlimit (0, kNumPatterns - 1, ui->pattern[1]);
-}
-
 const PaintPattern& LaneGrid::pattern (int index) const noexcept
 {
-    return ui->processor->store.bank.paint[(size_t) juce::jlimit (0, kNumPatterns - 1, index)];
+    return ui.store().bank.paint[(size_t) juce::jlimit (0, kNumPatterns - 1, index)];
 }
 
-LaneGrid::Geometry LaneGrid::geometry (const PaintPattern& p) const noexcept
+StepGrid LaneGrid::grid (const PaintPattern& p) const noexcept
 {
-    const int n = blocks::columns (p);
-    return { (float) getHeight() / (float) kNumLanes, ((float) getWidth() - kHeader) / (float) n, n };
-}
-
-int LaneGrid::rowAt (float y, const Geometry& geo) const noexcept
-{
-    return geo.rowH > 0.0f ? juce::jlimit (0, kNumLanes - 1, (int) (y / geo.rowH)) : 0;
-}
-
-int LaneGrid::columnAt (float x, const Geometry& geo) const noexcept
-{
-    return geo.stepW > 0.0f ? juce::jlimit (0, geo.columns - 1, (int) ((x - kHeader) / geo.stepW)) : 0;
-}
-
-int LaneGrid::lanePlayStep (int lane) const noexcept
-{
-    // An engine never prepared holds 0 in its lane steps: a stopped machine lights nothing.
-    const auto& paint = ui->processor->engine->paint;
-    return paint.playPattern.load() == ui->pattern[1] && paint.playStep.load() >= 0 ? (int) paint.laneStep[lane].load() : -1;
+    return { (float) getWidth(), (float) getHeight(), kNumLanes, blocks::columns (p) };
 }
 
 //==============================================================================
 void LaneGrid::mouseMove (const juce::MouseEvent& e)
 {
-    setTooltip (e.position.x < kHeader ? kHeaderTip : kStepTip);
+    setTooltip (StepGrid::inHeader (e.position.x) ? kHeaderTip : kStepTip);
 }
 
 void LaneGrid::mouseDown (const juce::MouseEvent& e)
@@ -87,30 +63,30 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
     if (e.getNumberOfClicks() < 2)
         fresh = {};  // a new click, not the second of a double-click
 
-    auto& store = ui->processor->store;
-    const int patternIndex = shownPattern();
+    auto& store = ui.store();
+    const int patternIndex = ui.shownIndex (1);
     const auto& p = pattern (patternIndex);
-    const auto geo = geometry (p);
-    const int row = rowAt (e.position.y, geo);
+    const auto geo = grid (p);
+    const int row = geo.rowAt (e.position.y);
 
-    if (e.position.x < kHeader)
+    if (StepGrid::inHeader (e.position.x))
     {
         headerClick (row, e.getPosition(), e);
         return;
     }
 
     const int i = p.order[(size_t) row];
-    const int c = columnAt (e.position.x, geo);
+    const int c = geo.columnAt (e.position.x);
     const int L = blocks::laneLength (p, i);
     const auto& lane = p.lane[(size_t) i];
-    ui->selLane = i;
+    ui.selLane = i;
     dragLane = i;
     dragStep = c;
     repaint();  // the header of the selected lane lights up
 
     if (c >= L)
     {
-        ui->edited();
+        ui.edited();
         return;
     }
 
@@ -118,14 +94,14 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
     {
         if (blocks::painted (lane, c))
         {
-            ui->selBlock = blocks::firstStep (lane, c);
-            blockMenu (i, ui->selBlock, c);
+            ui.selBlock = blocks::firstStep (lane, c);
+            blockMenu (i, ui.selBlock, c);
         }
-        ui->edited();
+        ui.edited();
         return;
     }
 
-    store.beginEdit (PatternStore::paintKind, ui->pattern[1]);
+    store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
     dragPattern = patternIndex;
     dragChanged = false;
 
@@ -137,83 +113,80 @@ void LaneGrid::mouseDown (const juce::MouseEvent& e)
         {
             const int s = blockStart, len = blockLen;
             store.changePaint (patternIndex, [i, s, len] (PaintPattern& pp) { blocks::erase (pp.lane[(size_t) i], s, len); });
-            dragMode = 2;
+            dragMode = DragMode::erase;
         }
         else
         {
-            const float edge = kHeader + (float) (blockStart + blockLen) * geo.stepW - std::min (0.4f * geo.stepW, 12.0f);
-            dragMode = e.position.x > edge ? 3 : 4;
+            // Within min(0.4 step, 12 px) of the block's end the press resizes it.
+            const float edge = geo.stepX (blockStart + blockLen) - std::min (0.4f * geo.stepWidth(), 12.0f);
+            dragMode = e.position.x > edge ? DragMode::resize : DragMode::move;
         }
     }
     else
     {
         store.changePaint (patternIndex, [i, c] (PaintPattern& pp) { blocks::paintOne (pp.lane[(size_t) i], c); });
-        dragMode = 1;
+        dragMode = DragMode::paint;
         blockStart = c;
         blockLen = 1;
     }
 
-    ui->selBlock = blockStart;
-    ui->edited();
+    ui.selBlock = blockStart;
+    ui.edited();
     repaint();
 }
 
 void LaneGrid::headerClick (int row, juce::Point<int> position, const juce::MouseEvent& e)
 {
-    auto& processor = *ui->processor;
-    const int patternIndex = shownPattern();
+    auto& processor = *ui.processor;
+    const int patternIndex = ui.shownIndex (1);
     const int i = pattern (patternIndex).order[(size_t) juce::jlimit (0, kNumLanes - 1, row)];
-    const int x = position.x;
+    const auto zone = kLaneHeader.zoneAt (position.x);
 
-    ui->selLane = i;
-    ui->selBlock = -1;
+    ui.selLane = i;
+    ui.selBlock = -1;
 
-    if (x > 86 && x < 107)
+    if (zone == HeaderColumn::Zone::solo)
     {
         processor.paintSolo.exchange (processor.paintSolo.load() ^ (1 << i));
     }
-    else if (x >= 107)
+    else if (zone == HeaderColumn::Zone::lock)
     {
         processor.store.editBank ("Lock", [i] (Bank& b) { b.paintLock ^= 1u << i; });
     }
-    else if (x < 24)
+    else if (zone == HeaderColumn::Zone::switchDot)
     {
         if (auto* param = processor.parameters.getParameter (laneId (i)))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
-            param->endChangeGesture();
-        }
+            flipSwitch (*param);
     }
     else if (! isPopupClick (e))
     {
-        dragMode = 5;
+        dragMode = DragMode::laneName;
         nameFrom = nameTo = row;
         dragPattern = patternIndex;
     }
 
-    ui->edited();
+    ui.edited();
     repaint();
 }
 
 void LaneGrid::mouseDrag (const juce::MouseEvent& e)
 {
     const auto& p = pattern (dragPattern);
-    const auto geo = geometry (p);
+    const auto geo = grid (p);
 
-    if (dragMode == 5)
+    if (dragMode == DragMode::laneName)
     {
-        nameTo = rowAt (e.position.y, geo);
+        nameTo = geo.rowAt (e.position.y);
         repaint();
         return;
     }
 
-    if (dragMode < 1 || dragMode > 4)
+    if (dragMode == DragMode::none)
         return;
 
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     const int i = dragLane;
-    const int m = columnAt (e.position.x, geo);
+    const int m = geo.columnAt (e.position.x);
     const int L = blocks::laneLength (p, i);
     const auto& lane = p.lane[(size_t) i];
     const auto change = [&] (std::function<void (Lane&)> edit)
@@ -222,12 +195,12 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
         dragChanged = true;
     };
 
-    if (dragMode == 2)
+    if (dragMode == DragMode::erase)
     {
         if (blocks::painted (lane, m))
             change ([m] (Lane& l) { blocks::eraseAt (l, m); });
     }
-    else if (dragMode == 4)
+    else if (dragMode == DragMode::move)
     {
         const int to = juce::jlimit (0, std::max (0, L - blockLen), blockStart + (m - dragStep));
         if (to != blockStart)
@@ -236,7 +209,7 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
             change ([from, to, len] (Lane& l) { blocks::move (l, from, to, len); });
             dragStep += to - blockStart;
             blockStart = to;
-            ui->selBlock = to;
+            ui.selBlock = to;
         }
     }
     else
@@ -250,15 +223,15 @@ void LaneGrid::mouseDrag (const juce::MouseEvent& e)
         }
     }
 
-    ui->edited();
+    ui.edited();
     repaint();
 }
 
 void LaneGrid::mouseUp (const juce::MouseEvent&)
 {
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
 
-    if (dragMode == 5)
+    if (dragMode == DragMode::laneName)
     {
         if (nameTo >= 0 && nameTo != nameFrom)
         {
@@ -274,36 +247,36 @@ void LaneGrid::mouseUp (const juce::MouseEvent&)
                 pp.order[(size_t) to] = moved;
             });
             store.endEdit ("Lane order");
-            ui->edited();
+            ui.edited();
         }
         nameTo = -1;
-        dragMode = 0;
+        dragMode = DragMode::none;
         repaint();
         return;
     }
 
-    if (dragMode < 1 || dragMode > 4)
+    if (dragMode == DragMode::none || dragMode == DragMode::laneName)
         return;
 
-    const bool paintedOneStep = dragMode == 1 && ! dragChanged;
-    dragMode = 0;
+    const bool paintedOneStep = dragMode == DragMode::paint && ! dragChanged;
+    dragMode = DragMode::none;
     store.endEdit ("Paint");
     if (paintedOneStep)
         fresh = { dragPattern, dragLane, blockStart, store.editCount.load() };
-    ui->edited();
+    ui.edited();
 }
 
 void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.position.x < kHeader)
+    if (StepGrid::inHeader (e.position.x))
         return;
 
-    auto& store = ui->processor->store;
-    const int patternIndex = shownPattern();
+    auto& store = ui.store();
+    const int patternIndex = ui.shownIndex (1);
     const auto& p = pattern (patternIndex);
-    const auto geo = geometry (p);
-    const int i = p.order[(size_t) rowAt (e.position.y, geo)];
-    const int c = columnAt (e.position.x, geo);
+    const auto geo = grid (p);
+    const int i = p.order[(size_t) geo.rowAt (e.position.y)];
+    const int c = geo.columnAt (e.position.x);
 
     // JUCE delivers the double-click after the second release: a step the first click of this
     // double-click painted was empty when it began, and stays painted as that click left it.
@@ -315,13 +288,13 @@ void LaneGrid::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (blocks::painted (p.lane[(size_t) i], c))
     {
-        store.beginEdit (PatternStore::paintKind, ui->pattern[1]);
+        store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
         store.changePaint (patternIndex, [i, c] (PaintPattern& pp) { blocks::eraseAt (pp.lane[(size_t) i], c); });
         store.endEdit ("Delete block");
     }
 
-    ui->edited();
-    ui->selBlock = -1;
+    ui.edited();
+    ui.selBlock = -1;
     repaint();
 }
 
@@ -330,28 +303,43 @@ uint32_t LaneGrid::lanesOn() const noexcept
 {
     uint32_t mask = 0;
     for (int i = 0; i < kNumLanes; ++i)
-        if (ui->processor->raw.lane[(size_t) i]->load() > 0.5f)
+        if (ui.processor->raw.lane[(size_t) i]->load() > 0.5f)
             mask |= 1u << i;
     return mask;
+}
+
+void LaneGrid::refresh()
+{
+    const int now[5] { ui.playingStep (1), (int) ui.paintMachine().activeMask.load(), ui.store().editCount.load(),
+                       ui.processor->paintSolo.load(), ui.shownIndex (1) };
+    if (! std::equal (std::begin (now), std::end (now), std::begin (watched)))
+    {
+        std::copy (std::begin (now), std::end (now), std::begin (watched));
+        repaint();
+    }
+    else
+    {
+        repaintIfLanesChanged();
+    }
 }
 
 void LaneGrid::repaintIfLanesChanged()
 {
     bool moved = lanesOn() != drawnOn;
     for (int i = 0; i < kNumLanes && ! moved; ++i)
-        moved = lanePlayStep (i) != drawnLaneStep[i];
+        moved = ui.lanePlayingStep (i) != drawnLaneStep[i];
     if (moved)
         repaint();
 }
 
-LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const Geometry& geo, float scale) const
+LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const StepGrid& geo, float scale) const
 {
-    return { getWidth(), getHeight(), geo.columns, p.rate == 1 || p.rate == 3 || p.rate == 5 ? 3 : 4, scale };
+    return { getWidth(), getHeight(), geo.columns, beatGroup (p.rate), scale };
 }
 
 LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
 {
-    const auto& processor = *ui->processor;
+    const auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
     const auto& lane = p.lane[(size_t) i];
     const int solo = processor.paintSolo.load();
@@ -360,8 +348,8 @@ LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
     k.lane = i;
     k.length = blocks::laneLength (p, i);
     k.own = lane.steps;
-    k.selected = i == ui->selLane;
-    k.selBlock = k.selected ? ui->selBlock : -1;
+    k.selected = i == ui.selLane;
+    k.selBlock = k.selected ? ui.selBlock : -1;
     k.on = processor.raw.lane[(size_t) i]->load() > 0.5f;
     k.audible = solo == 0 || ((solo >> i) & 1) != 0;
     k.solo = ((solo >> i) & 1) != 0;
@@ -376,10 +364,9 @@ LaneGrid::RowKey LaneGrid::rowKey (const PaintPattern& p, int r) const
 
 void LaneGrid::paint (juce::Graphics& g)
 {
-    const auto& p = pattern (shownPattern());
-    const auto geo = geometry (p);
-    const auto& paint = ui->processor->engine->paint;
-    const int playStep = paint.playStep.load();
+    const auto& p = ui.shownPaint();
+    const auto geo = grid (p);
+    const int playStep = ui.playingStep (1);
 
     // While the engine plays, the grid repaints at every step. Everything but the dots and the
     // playing marks (some 600 rounded shapes and the block texts) comes from an image in which a
@@ -405,8 +392,8 @@ void LaneGrid::paint (juce::Graphics& g)
             repaint (rowArea (geo, r));
 
         // The row's device pixels; its neighbours are drawn too, for what of them falls inside.
-        const int top = (int) std::floor ((float) r * geo.rowH * scale);
-        const int bottom = (int) std::ceil ((float) (r + 1) * geo.rowH * scale);
+        const int top = (int) std::floor ((float) r * geo.rowHeight() * scale);
+        const int bottom = (int) std::ceil ((float) (r + 1) * geo.rowHeight() * scale);
         juce::Graphics lg (layer);
         lg.reduceClipRegion (0, top, layer.getWidth(), bottom - top);
         lg.addTransform (juce::AffineTransform::scale (scale));
@@ -424,19 +411,19 @@ void LaneGrid::paint (juce::Graphics& g)
     for (int r = 0; r < kNumLanes; ++r)
         paintLive (g, p, geo, r, shownWhole);
 
-    if (paint.playPattern.load() == ui->pattern[1] && playStep >= 0)
+    if (playStep >= 0)
     {
         g.setColour (col::paint);
-        g.fillRect (kHeader + (float) playStep * geo.stepW + 2.0f, 0.0f, geo.stepW - 4.0f, 2.0f);
+        g.fillRect (geo.stepX (playStep) + 2.0f, 0.0f, geo.stepWidth() - 4.0f, 2.0f);
     }
 }
 
 namespace
 {
-    juce::Rectangle<float> blockBox (float rowY, float rowH, float stepW, int first, int len)
+    juce::Rectangle<float> blockBox (const StepGrid& geo, int row, int first, int len)
     {
-        return { kHeader + (float) first * stepW + 1.5f, rowY + 2.5f, std::max ((float) len * stepW - 3.0f, 0.0f),
-                 std::max (rowH - 5.0f, 0.0f) };
+        return { geo.stepX (first) + 1.5f, geo.rowY (row) + 2.5f, std::max ((float) len * geo.stepWidth() - 3.0f, 0.0f),
+                 std::max (geo.rowHeight() - 5.0f, 0.0f) };
     }
 
     // The selection outline and the chance and condition text, which lie over everything else of a block.
@@ -467,9 +454,9 @@ namespace
 
 // Rows never overlap, and the layer holds a row's parts in the order they are drawn; paintLive adds
 // the playing marks over them.
-void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r) const
+void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const StepGrid& geo, int r) const
 {
-    const auto& processor = *ui->processor;
+    const auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
     const auto& lane = p.lane[(size_t) i];
     const auto colour = col::lane (i);
@@ -478,16 +465,16 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
     const bool audible = solo == 0 || ((solo >> i) & 1) != 0;
     const int L = blocks::laneLength (p, i);
 
-    const float rowH = geo.rowH, stepW = geo.stepW;
-    const float rowY = (float) r * rowH;
-    const float h2 = std::max (rowH - 2.0f, 0.0f);
-    const float cy = rowY + 1.0f + h2 / 2.0f;
+    const float rowH = geo.rowHeight(), stepW = geo.stepWidth();
+    const float rowY = geo.rowY (r);
+    const float h2 = kLaneHeader.plateHeight (rowH);
+    const float cy = kLaneHeader.centreY (rowY, rowH);
 
     // Header, but for the dot.
-    g.setColour (i == ui->selLane ? brightened (col::cell, 0.06f) : col::cell);
-    g.fillRoundedRectangle (2.0f, rowY + 1.0f, 128.0f, h2, 4.0f);
+    g.setColour (i == ui.selLane ? brightened (col::cell, 0.06f) : col::cell);
+    g.fillRoundedRectangle (kLaneHeader.plate (rowY, rowH), kLaneHeader.corner);
     g.setColour (colour);
-    g.fillRoundedRectangle (2.0f, rowY + 1.0f, 3.0f, h2, 1.5f);
+    g.fillRoundedRectangle (kLaneHeader.bar (rowY, rowH), 1.5f);
 
     // Over the plate, or the plate would hide it.
     if (const int drop = dropLine (r); drop != 0)
@@ -496,21 +483,21 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
         g.fillRect (2.0f, drop < 0 ? rowY + 1.0f : rowY + rowH - 3.0f, 128.0f, 2.0f);
     }
 
-    drawCaption (g, laneInfo (i).name, { 26.0f, rowY + 1.0f, 66.0f, h2 }, on && audible ? col::text : col::dim, 9.5f,
+    drawCaption (g, laneInfo (i).name, kLaneHeader.name (rowY, rowH), on && audible ? col::text : col::dim, 9.5f,
                  juce::Justification::centredLeft, 0.06f);
     if (lane.steps != 0)
         drawCaption (g, juce::String ((int) lane.steps), { 66.0f, rowY + 1.0f, 18.0f, h2 }, colour, 9.0f,
                      juce::Justification::centred, 0.1f);
-    drawTag (g, { 88.0f, cy - 6.5f, 17.0f, 13.0f }, "S", ((solo >> i) & 1) != 0, col::macro);
-    drawTag (g, { 109.0f, cy - 6.5f, 17.0f, 13.0f }, "L", ((processor.store.bank.paintLock >> i) & 1u) != 0, col::label);
+    drawTag (g, kLaneHeader.soloTag (cy), "S", ((solo >> i) & 1) != 0, col::macro);
+    drawTag (g, kLaneHeader.lockTag (cy), "L", ((processor.store.bank.paintLock >> i) & 1u) != 0, col::label);
 
     // Step plates.
-    const int group = p.rate == 1 || p.rate == 3 || p.rate == 5 ? 3 : 4;
+    const int group = beatGroup (p.rate);
     const float plateW = std::max (stepW - 2.0f, 0.0f), plateH = std::max (rowH - 3.0f, 0.0f);
     for (int c = 0; c < geo.columns; ++c)
     {
         g.setColour (c >= L ? col::panelDeep : (c / group) % 2 == 1 ? col::cellAlt : col::cell);
-        g.fillRoundedRectangle (kHeader + (float) c * stepW + 1.0f, rowY + 1.5f, plateW, plateH, 2.5f);
+        g.fillRoundedRectangle (geo.stepX (c) + 1.0f, rowY + 1.5f, plateW, plateH, 2.5f);
     }
 
     // Blocks.
@@ -521,47 +508,47 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const Geome
             continue;
 
         const int len = blocks::length (lane, s, L - s);
-        const auto box = blockBox (rowY, rowH, stepW, s, len);
+        const auto box = blockBox (geo, r, s, len);
         const int chance = lane.chance[(size_t) s];
         const float factor = (chance < 100 ? 0.55f + 0.45f * (float) chance / 100.0f : 1.0f) * brightness;
         g.setColour (colour.withAlpha (alphaByte (factor)));
         g.fillRoundedRectangle (box, 3.5f);
-        drawBlockMarks (g, lane, s, box, i == ui->selLane && s == ui->selBlock);
+        drawBlockMarks (g, lane, s, box, i == ui.selLane && s == ui.selBlock);
     }
 }
 
 int LaneGrid::dropLine (int r) const noexcept
 {
-    if (dragMode != 5 || r != nameTo)
+    if (dragMode != DragMode::laneName || r != nameTo)
         return 0;
     // Dragged down, the lane lands below the row it points at: the rows in between move up.
     return nameTo > nameFrom ? 1 : -1;
 }
 
-juce::Rectangle<int> LaneGrid::rowArea (const Geometry& geo, int r) const
+juce::Rectangle<int> LaneGrid::rowArea (const StepGrid& geo, int r) const
 {
-    const int top = (int) std::floor ((float) r * geo.rowH), bottom = (int) std::ceil ((float) (r + 1) * geo.rowH);
+    const int top = (int) std::floor (geo.rowY (r)), bottom = (int) std::ceil (geo.rowY (r + 1));
     return { 0, top, getWidth(), bottom - top };
 }
 
-void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geometry& geo, int r, bool record)
+void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const StepGrid& geo, int r, bool record)
 {
-    auto& processor = *ui->processor;
+    auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
     const auto& lane = p.lane[(size_t) i];
     const bool on = processor.raw.lane[(size_t) i]->load() > 0.5f;
-    const bool running = ((processor.engine->paint.activeMask.load() >> i) & 1u) != 0;
+    const bool running = ((ui.paintMachine().activeMask.load() >> i) & 1u) != 0;
     const int L = blocks::laneLength (p, i);
-    const int playing = lanePlayStep (i);
+    const int playing = ui.lanePlayingStep (i);
     if (record)
         drawnLaneStep[i] = playing;
 
-    const float rowH = geo.rowH, stepW = geo.stepW;
-    const float rowY = (float) r * rowH;
-    const float cy = rowY + 1.0f + std::max (rowH - 2.0f, 0.0f) / 2.0f;
+    const float rowH = geo.rowHeight(), stepW = geo.stepWidth();
+    const float rowY = geo.rowY (r);
+    const float cy = kLaneHeader.centreY (rowY, rowH);
     const auto colour = col::lane (i);
 
-    drawDot (g, { 11.0f, cy - 4.5f, 9.0f, 9.0f }, on,
+    drawDot (g, kLaneHeader.dot (cy), on,
              ! on ? col::dim : running ? colour : colour.withAlpha ((juce::uint8) 0x73));
 
     if (playing < 0 || playing >= L)
@@ -571,7 +558,7 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
     const bool painted = blocks::painted (lane, playing);
     const int first = painted ? blocks::firstStep (lane, playing) : playing;
     const int len = painted ? blocks::length (lane, first, L - first) : 0;
-    const auto box = blockBox (rowY, rowH, stepW, first, len);
+    const auto box = blockBox (geo, r, first, len);
     {
         juce::Graphics::ScopedSaveState state (g);
         if (painted)
@@ -580,7 +567,7 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
             g.excludeClipRegion ({ x0, y0, (int) std::floor (box.getRight()) - x0, (int) std::floor (box.getBottom()) - y0 });
         }
         g.setColour (col::text.withAlpha ((juce::uint8) 0x14));
-        g.fillRoundedRectangle (kHeader + (float) playing * stepW + 1.0f, rowY + 1.5f, std::max (stepW - 2.0f, 0.0f),
+        g.fillRoundedRectangle (geo.stepX (playing) + 1.0f, rowY + 1.5f, std::max (stepW - 2.0f, 0.0f),
                                 std::max (rowH - 3.0f, 0.0f), 2.5f);
     }
 
@@ -588,7 +575,7 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const Geomet
     {
         g.setColour (col::text.withAlpha ((juce::uint8) 0x47));
         g.fillRoundedRectangle (box, 3.5f);
-        drawBlockMarks (g, lane, first, box, i == ui->selLane && first == ui->selBlock);
+        drawBlockMarks (g, lane, first, box, i == ui.selLane && first == ui.selBlock);
     }
 }
 

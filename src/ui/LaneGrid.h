@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Blocks.h"
+#include "ui/GridLayout.h"
 #include "ui/Ui.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,7 @@ class LaneGrid : public juce::Component,
                  public juce::SettableTooltipClient
 {
 public:
-    explicit LaneGrid (Ui* ui);
+    explicit LaneGrid (Ui& ui);
     ~LaneGrid() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -26,13 +27,22 @@ public:
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
     void blockMenu (int lane, int first, int clicked);
 
-    // The refresh calls this when none of `watched` changed: the grid still repaints when a lane's
-    // own playing step moved while the pattern's did not (a one-step pattern under lanes of their
-    // own length), or when the host switched a lane.
-    void repaintIfLanesChanged();
+    // The content's poll while the PAINT page is shown: repaints when anything of `watched` moved,
+    // or a lane's own playing step or on state.
+    void refresh();
 
-    Ui* ui;
-    int dragMode = 0;                // 0 none, 1 paint, 2 erase, 3 resize, 4 move, 5 lane-name drag
+    Ui& ui;
+
+    enum class DragMode
+    {
+        none,
+        paint,                       // a new block grows from the pressed step
+        erase,                       // every block the mouse passes is erased
+        resize,                      // the block's end follows the mouse
+        move,                        // the block follows the mouse
+        laneName                     // a lane is dragged to another row
+    };
+    DragMode dragMode = DragMode::none;
     int dragLane = 0;
     int dragStep = 0;
     int blockStart = 0;
@@ -40,21 +50,16 @@ public:
     int nameFrom = 0;
     int nameTo = -1;
 
-    // What the grid last showed, compared by the content's refresh: PAINT playing step of the shown
-    // pattern (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
+    // What the grid last showed, as refresh compares it: PAINT playing step of the shown pattern
+    // (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
     int watched[5] { -2, 0, 0, 0, -1 };
 
     int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last whole paint drew it
     uint32_t drawnOn = 0;            // lanes switched on as the last whole paint drew them
 
-    static constexpr float kHeaderWidth = 132.0f;
+    static constexpr float kHeaderWidth = (float) StepGrid::kHeaderWidth;
 
 private:
-    struct Geometry
-    {
-        float rowH, stepW;
-        int columns;
-    };
 
     // A click that painted a fresh one-step block; its double-click keeps the block.
     struct FreshPaint
@@ -62,12 +67,14 @@ private:
         int pattern = -1, lane = -1, step = -1, editCount = 0;
     };
 
-    int shownPattern() const noexcept;
     const PaintPattern& pattern (int index) const noexcept;
-    Geometry geometry (const PaintPattern&) const noexcept;
-    int rowAt (float y, const Geometry&) const noexcept;
-    int columnAt (float x, const Geometry&) const noexcept;
-    int lanePlayStep (int lane) const noexcept;
+    // When none of `watched` changed, the grid still repaints when a lane's own playing step moved
+    // while the pattern's did not (a one-step pattern under lanes of their own length), or when the
+    // host switched a lane.
+    void repaintIfLanesChanged();
+
+    // Sixteen lane rows, as many columns as the longest lane of the pattern.
+    StepGrid grid (const PaintPattern&) const noexcept;
     uint32_t lanesOn() const noexcept;
     void applyBlockMenu (int patternIndex, int lane, int first, int clicked, int id);
     // What the cached layer shows: the whole layer is drawn again when the size or the columns
@@ -89,23 +96,23 @@ private:
         bool operator== (const RowKey&) const = default;
     };
 
-    LayerKey layerKey (const PaintPattern&, const Geometry&, float scale) const;
+    LayerKey layerKey (const PaintPattern&, const StepGrid&, float scale) const;
     RowKey rowKey (const PaintPattern&, int row) const;
 
     // The lane headers (all but their dots), the step plates and the blocks: what changes only with
     // an edit, the selection, a switch, a solo or a lock. Cached at the device's pixel scale.
-    void paintLayer (juce::Graphics&, const PaintPattern&, const Geometry&, int row) const;
+    void paintLayer (juce::Graphics&, const PaintPattern&, const StepGrid&, int row) const;
 
     // What moves while the engine plays: the dots, the playing step's plate, the running block.
     // With `record` the lane's playing step is noted as shown.
-    void paintLive (juce::Graphics&, const PaintPattern&, const Geometry&, int row, bool record);
+    void paintLive (juce::Graphics&, const PaintPattern&, const StepGrid&, int row, bool record);
 
     // Where a lane-name drag shows its drop line on row r: -1 along the row's top, 1 along its
     // bottom, 0 none.
     int dropLine (int row) const noexcept;
 
     // The pixels of a row, in the grid's coordinates.
-    juce::Rectangle<int> rowArea (const Geometry&, int row) const;
+    juce::Rectangle<int> rowArea (const StepGrid&, int row) const;
 
     int dragPattern = 0;             // pattern the gesture edits
     bool dragChanged = false;        // a drag of the gesture changed the lane

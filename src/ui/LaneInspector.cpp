@@ -5,30 +5,12 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
 #include "ui/LaneGrid.h"
+#include "ui/Menus.h"
 
 #include <cmath>
 
 namespace nib::ui
 {
-
-KnobDetents knobDetents (Fmt f) noexcept
-{
-    switch (f)
-    {
-        case Fmt::Semitones12:
-        case Fmt::Semitones24:
-        case Fmt::Bipolar:
-        case Fmt::Octaves4:
-        case Fmt::Octaves2:
-        case Fmt::Pan:
-        case Fmt::ShiftHz:
-        case Fmt::Cents:
-        case Fmt::TapeSpeed:
-            return { binCount (f), true };
-        default:
-            return { binCount (f), false };
-    }
-}
 
 namespace
 {
@@ -89,17 +71,6 @@ namespace
 
     constexpr int kCopyLane = 100, kPasteLane = 101;
 
-    int roundHalfEven (float v) noexcept
-    {
-        return (int) std::lrint (v);  // the default rounding mode sends halves to the even neighbour
-    }
-
-    juce::String depthText (float v)
-    {
-        const int n = roundHalfEven ((2.0f * v - 1.0f) * 100.0f);
-        return (n > 0 ? "+" : "") + juce::String (n) + " %";
-    }
-
     const char* const kWellTip = "Draw the step values. Alt- or shift-drag sets them to the centre (0.5).";
 }
 
@@ -124,14 +95,9 @@ LaneInspector::LaneInspector (Ui& u) : ui (u)
 
 LaneInspector::~LaneInspector() = default;
 
-int LaneInspector::patternIndex() const noexcept
-{
-    return juce::jlimit (0, kNumPatterns - 1, ui.pattern[1]);
-}
-
 const Lane& LaneInspector::lane() const noexcept
 {
-    return ui.processor->store.bank.paint[(size_t) patternIndex()].lane[(size_t) juce::jlimit (0, kNumLanes - 1, ui.selLane)];
+    return ui.shownPaint().lane[(size_t) juce::jlimit (0, kNumLanes - 1, ui.selLane)];
 }
 
 const LaneMod& LaneInspector::mod (int m) const noexcept
@@ -141,14 +107,7 @@ const LaneMod& LaneInspector::mod (int m) const noexcept
 
 int LaneInspector::laneLength() const noexcept
 {
-    return blocks::laneLength (ui.processor->store.bank.paint[(size_t) patternIndex()], ui.selLane);
-}
-
-int LaneInspector::playingStep() const noexcept
-{
-    const auto& paint = ui.processor->engine->paint;
-    return paint.playPattern.load() == ui.pattern[1] && paint.playStep.load() >= 0
-               ? (int) paint.laneStep[(size_t) juce::jlimit (0, kNumLanes - 1, ui.selLane)].load() : -1;
+    return blocks::laneLength (ui.shownPaint(), ui.selLane);
 }
 
 bool LaneInspector::drawsSteps (int m) const noexcept
@@ -165,28 +124,15 @@ juce::Rectangle<float> LaneInspector::well (int row) const noexcept
 //==============================================================================
 void LaneInspector::bindKnobs()
 {
-    const auto begin = [this]
-    {
-        ui.processor->store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
-        dragging = true;
-    };
-    const auto end = [this]
-    {
-        ui.processor->store.endEdit ("Value");
-        dragging = false;
-        ui.edited();
-    };
-
     for (int k = 0; k < kNumValues; ++k)
     {
         auto& knob = valueKnob[k];
-        knob.beginGesture = begin;
-        knob.endGesture = end;
+        bindValueGesture (knob, ui, PatternStore::paintKind, dragging);
         knob.getValue = [this, k] { return lane().value[(size_t) k]; };
         knob.setValue = [this, k] (float v) { editLane ("Value", [k, v] (Lane& l) { l.value[(size_t) k] = v; }); };
         knob.getMod = [this, k]
         {
-            const auto& paint = ui.processor->engine->paint;
+            const auto& paint = ui.paintMachine();
             const int i = juce::jlimit (0, kNumLanes - 1, ui.selLane);
             return ((paint.activeMask.load() >> i) & 1u) != 0 ? paint.liveValues[i][k].load() : -1.0f;
         };
@@ -195,21 +141,14 @@ void LaneInspector::bindKnobs()
     for (int m = 0; m < kNumLaneMods; ++m)
     {
         auto& knob = depthKnob[m];
-        knob.label = "DEPTH";
-        knob.bipolar = true;
-        knob.defaultValue = 0.5f;
-        knob.beginGesture = begin;
-        knob.endGesture = end;
+        setUpDepthKnob (knob, "DEPTH");
+        bindValueGesture (knob, ui, PatternStore::paintKind, dragging);
         knob.getValue = [this, m] { return (mod (m).depth + 1.0f) / 2.0f; };
         knob.setValue = [this, m] (float v) { editLane ("Mod depth", [m, v] (Lane& l) { l.mod[(size_t) m].depth = 2.0f * v - 1.0f; }); };
-        knob.toText = depthText;
     }
 
-    chanceKnob.label = "CHANCE";
-    chanceKnob.colour = col::macro;
-    chanceKnob.defaultValue = 1.0f;
-    chanceKnob.beginGesture = begin;
-    chanceKnob.endGesture = end;
+    setUpChanceKnob (chanceKnob, "How likely the selected block is to sound in a pass.");
+    bindValueGesture (chanceKnob, ui, PatternStore::paintKind, dragging);
     chanceKnob.getValue = [this]
     {
         const int b = ui.selBlock;
@@ -220,11 +159,8 @@ void LaneInspector::bindKnobs()
         const int b = ui.selBlock;
         if (b < 0 || b >= kMaxSteps)
             return;
-        const auto chance = (uint8_t) juce::jlimit (0, 100, roundHalfEven (100.0f * v));
-        editLane ("Chance", [b, chance] (Lane& l) { l.chance[(size_t) b] = chance; });
+        editLane ("Chance", [b, chance = chanceOf (v)] (Lane& l) { l.chance[(size_t) b] = chance; });
     };
-    chanceKnob.toText = [] (float v) { return juce::String (roundHalfEven (100.0f * v)) + " %"; };
-    chanceKnob.setTooltip ("How likely the selected block is to sound in a pass.");
 }
 
 void LaneInspector::bindChips()
@@ -315,13 +251,7 @@ void LaneInspector::rebuild()
     {
         const auto& slot = info.param[(size_t) k];
         auto& knob = valueKnob[k];
-        const auto detents = knobDetents (slot.fmt);
-        knob.label = slot.fmt != Fmt::None ? juce::String (slot.name) : juce::String();
-        knob.colour = k == 5 ? col::master : colour;
-        knob.defaultValue = slot.def;
-        knob.steps = detents.steps;
-        knob.bipolar = detents.bipolar;
-        knob.toText = [f = slot.fmt] (float v) { return valueText (f, v); };
+        setUpValueKnob (knob, k, slot, colour, slot.fmt != Fmt::None);
         knob.repaint();
     }
 
@@ -334,26 +264,15 @@ void LaneInspector::rebuild()
 
 void LaneInspector::editLane (const juce::String& name, const std::function<void (Lane&)>& edit)
 {
-    auto& store = ui.processor->store;
     const int l = juce::jlimit (0, kNumLanes - 1, ui.selLane);
     const auto apply = [l, &edit] (PaintPattern& p) { edit (p.lane[(size_t) l]); };
-
-    if (dragging)
-    {
-        store.changePaint (ui.pattern[1], apply);
-    }
-    else
-    {
-        store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
-        store.changePaint (ui.pattern[1], apply);
-        store.endEdit (name);
-    }
+    editInGesture (ui, PatternStore::paintKind, dragging, name, [&] { ui.store().changePaint (ui.pattern[1], apply); });
     repaint();
 }
 
 void LaneInspector::editLaneAt (int pattern, int laneIndex, const juce::String& name, const std::function<void (Lane&)>& edit)
 {
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::paintKind, pattern);
     store.changePaint (pattern, [laneIndex, &edit] (PaintPattern& p) { edit (p.lane[(size_t) laneIndex]); });
     store.endEdit (name);
@@ -370,7 +289,7 @@ void LaneInspector::showSourceMenu (int m)
     for (int s = 0; s <= 18; ++s)
         menu.addItem (s + 1, laneModName (s), true, s == current);
 
-    showMenu (menu, sourceChip[m], [this, m, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, sourceChip[m], [this, m, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -388,7 +307,7 @@ void LaneInspector::showTargetMenu (int m)
         if (info.param[(size_t) k].fmt != Fmt::None)
             menu.addItem (k + 1, info.param[(size_t) k].name, true, k == current);
 
-    showMenu (menu, targetChip[m], [this, m, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, targetChip[m], [this, m, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -404,7 +323,7 @@ void LaneInspector::showRateMenu (int m)
     for (int r = 0; r < 8; ++r)
         menu.addItem (r + 1, modRateName (r), true, r == current);
 
-    showMenu (menu, rateChip[m], [this, m, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, rateChip[m], [this, m, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -419,12 +338,7 @@ void LaneInspector::showConditionMenu()
     if (b < 0 || b >= kMaxSteps)
         return;
 
-    juce::PopupMenu menu;
-    const int current = lane().cond[(size_t) b];
-    for (int k = 0; k < 12; ++k)
-        menu.addItem (k + 1, conditionName (k), true, k == current);
-
-    showMenu (menu, conditionChip, [this, b, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (conditionMenu (1, lane().cond[(size_t) b]), conditionChip, [this, b, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -445,7 +359,7 @@ void LaneInspector::showLengthMenu()
     for (int n = 1; n <= kMaxSteps; ++n)
         menu.addItem (n + 1, juce::String (n) + " steps", true, own == n);
 
-    showMenu (menu, lengthChip, [this, p = patternIndex(), l = ui.selLane] (int id)
+    showMenu (menu, lengthChip, [this, p = ui.shownIndex (1), l = ui.selLane] (int id)
     {
         if (id < 1)
             return;
@@ -466,14 +380,14 @@ void LaneInspector::showPresetsMenu()
     menu.addItem (kCopyLane, "Copy lane");
     menu.addItem (kPasteLane, "Paste lane", ui.laneClipboard != nullptr);
 
-    showMenu (menu, presetsChip, [this, l, p = patternIndex()] (int id)
+    showMenu (menu, presetsChip, [this, l, p = ui.shownIndex (1)] (int id)
     {
         if (id < 1)
             return;
 
         if (id == kCopyLane)
         {
-            ui.laneClipboard = std::make_unique<Lane> (ui.processor->store.bank.paint[(size_t) p].lane[(size_t) l]);
+            ui.laneClipboard = std::make_unique<Lane> (ui.store().bank.paint[(size_t) p].lane[(size_t) l]);
             return;
         }
 
@@ -517,7 +431,7 @@ void LaneInspector::mouseDown (const juce::MouseEvent& e)
         if (pos.x >= w.getX() && pos.x < w.getRight() && pos.y >= w.getY() && pos.y < w.getBottom() && drawsSteps (r))
         {
             barRow = r;
-            ui.processor->store.beginEdit (PatternStore::paintKind, ui.pattern[1]);
+            ui.store().beginEdit (PatternStore::paintKind, ui.pattern[1]);
             paintBars (r, e);
             return;
         }
@@ -535,7 +449,7 @@ void LaneInspector::mouseUp (const juce::MouseEvent&)
     if (barRow < 0)
         return;
     barRow = -1;
-    ui.processor->store.endEdit ("Mod steps");
+    ui.store().endEdit ("Mod steps");
     ui.edited();
 }
 
@@ -551,7 +465,7 @@ void LaneInspector::paintBars (int row, const juce::MouseEvent& e)
     const float value = centre ? 0.5f : juce::jlimit (0.0f, 1.0f, (w.getBottom() - 2.0f - e.position.y) / (w.getHeight() - 4.0f));
     const float x = e.position.x;
 
-    ui.processor->store.changePaint (ui.pattern[1], [m, l, w, x, value] (PaintPattern& p)
+    ui.store().changePaint (ui.pattern[1], [m, l, w, x, value] (PaintPattern& p)
     {
         const int L = blocks::laneLength (p, l);
         const int step = juce::jlimit (0, L - 1, (int) ((x - w.getX()) / (w.getWidth() / (float) L)));
@@ -561,9 +475,46 @@ void LaneInspector::paintBars (int row, const juce::MouseEvent& e)
 }
 
 //==============================================================================
+void LaneInspector::refresh()
+{
+    if (ui.selLane != shownLane)
+        rebuild();
+
+    // A new selection or another shown pattern changes the caption and wells without any edit.
+    const int editCount = ui.store().editCount.load();
+    const int shown = ui.shownIndex (1);
+    if (editCount != shownEditCount || ui.selBlock != shownBlock || shown != shownPattern)
+    {
+        shownEditCount = editCount;
+        shownBlock = ui.selBlock;
+        shownPattern = shown;
+        repaint();
+    }
+    else
+    {
+        repaintIfStepMoved();
+    }
+
+    for (auto& k : valueKnob)
+        k.refresh();
+    for (int m = 0; m < kNumLaneMods; ++m)
+    {
+        depthKnob[m].refresh();
+        for (auto* c : { &sourceChip[m], &targetChip[m], &rateChip[m], &retrigChip[m], &absChip[m] })
+            c->refresh();
+    }
+    chanceKnob.refresh();
+    conditionChip.refresh();
+    lengthChip.refresh();
+
+    const bool blockSelected = ui.selBlock >= 0;
+    chanceKnob.setEnabled (blockSelected);
+    conditionChip.setEnabled (blockSelected);
+}
+
 void LaneInspector::repaintIfStepMoved()
 {
-    if (playingStep() == drawnStep)
+    if (ui.lanePlayingStep (ui.selLane) == drawnStep)
         return;
     for (int r = 0; r < kNumLaneMods; ++r)
         if (drawsSteps (r))
@@ -622,7 +573,7 @@ void LaneInspector::paint (juce::Graphics& g)
                      juce::Justification::centred, 0.1f);
 
     const int L = laneLength();
-    const int playing = playingStep();
+    const int playing = ui.lanePlayingStep (ui.selLane);
     drawnStep = playing;
 
     for (int r = 0; r < kNumLaneMods; ++r)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Formats.h"
 #include "ui/Chip.h"
+#include "ui/Inspectors.h"
 #include "ui/Knob.h"
 #include "ui/Ui.h"
 
@@ -9,15 +9,6 @@
 
 namespace nib::ui
 {
-
-// Detents of a value knob for a slot's format: the format's bins (0 = continuous) and whether the
-// arc grows from the centre.
-struct KnobDetents
-{
-    int steps = 0;
-    bool bipolar = false;
-};
-KnobDetents knobDetents (Fmt format) noexcept;
 
 // The panel under the PAINT grid: values, modulators, length and the selected block of one lane.
 class LaneInspector : public juce::Component,
@@ -46,8 +37,11 @@ public:
     // The step-value well of modulator row 0 or 1 at the current size.
     juce::Rectangle<float> well (int row) const noexcept;
 
-    // The refresh repaints the wells when the lane's playing step moved since they were drawn.
-    void repaintIfStepMoved();
+    // The content's poll while the PAINT page is shown: rebuilds for another lane, repaints after
+    // an edit, for another block or pattern, and the wells when the lane's playing step moved;
+    // repaints the knobs and chips whose state moved; enables CHANCE and the condition only while
+    // a block is selected.
+    void refresh();
 
     Ui& ui;
     Knob valueKnob[6];
@@ -63,18 +57,18 @@ public:
     Chip conditionChip;
     int shownLane = -1;              // lane the knobs were last rebuilt for
     int barRow = -1;                 // modulator row whose step bars a gesture draws, -1 none
-    int shownEditCount = 0;          // written by the content's refresh
-    int shownBlock = -2;             // selBlock last drawn, written by the content's refresh
-    int shownPattern = -1;           // shown PAINT pattern last drawn, written by the content's refresh
+    int shownEditCount = 0;          // the store's editCount last seen by refresh
+    int shownBlock = -2;             // selBlock last seen by refresh
+    int shownPattern = -1;           // shown PAINT pattern last seen by refresh
     bool dragging = false;           // a knob gesture of this panel runs
     int drawnStep = -1;              // the lane's playing step as the wells last drew it
 
 private:
-    int patternIndex() const noexcept;
+    void repaintIfStepMoved();
+
     const Lane& lane() const noexcept;
     const LaneMod& mod (int m) const noexcept;
     int laneLength() const noexcept;
-    int playingStep() const noexcept;
     bool drawsSteps (int m) const noexcept;
 
     // A menu's result: one undoable edit of the lane it was opened on, in the pattern it was opened on.

@@ -7,7 +7,7 @@ namespace nib::ui
 
 // The editor's one palette: a dark ground, one accent per machine, the master and macro accents and
 // the meter's three colours. Every pixel of the editor is drawn from these (brightened, darkened or
-// with a fixed alpha) and nothing else.
+// with a fixed alpha) and the knob face's two shades.
 namespace col
 {
     inline const juce::Colour background  { 0xff0a0c11 };
@@ -26,6 +26,14 @@ namespace col
     inline const juce::Colour macro       { 0xffffc857 };
     inline const juce::Colour good        { 0xff3ddc97 };
     inline const juce::Colour warn        { 0xffff5566 };
+
+    // The knob face's gradient, top to bottom: fixed shades of their own, not variants of the
+    // sixteen colours above.
+    namespace knobFace
+    {
+        inline const juce::Colour top    { 0xff2b3242 };
+        inline const juce::Colour bottom { 0xff171b24 };
+    }
 
     // Colour of SLICE track t (ORDER .. FX B); t is clamped to 0..5.
     juce::Colour track (int t) noexcept;

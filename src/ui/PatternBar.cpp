@@ -19,17 +19,6 @@ namespace
         return juce::String (kNoteNames[key % 12]) + juce::String (key / 12 - 2);
     }
 
-    // The machine's display state: the pattern it plays and the one queued to follow (-1 none).
-    int playingOf (const Processor& p, int machine)
-    {
-        return machine == 0 ? p.engine->slice.playPattern.load() : p.engine->paint.playPattern.load();
-    }
-
-    int queuedOf (const Processor& p, int machine)
-    {
-        return machine == 0 ? p.engine->slice.queuedPattern.load() : p.engine->paint.queuedPattern.load();
-    }
-
     // f applied to pattern p of the machine's patterns in the bank.
     template <typename F>
     auto onPattern (const Bank& bank, int machine, int p, F f)
@@ -52,7 +41,7 @@ PatternBar::PatternBar (Ui& u, int m)
         chip.text = juce::String (i + 1);
         chip.colour = colour;
         chip.fontSize = 10.5f;
-        chip.isOn = [this, i] { return playingOf (*ui.processor, machine) == i; };
+        chip.isOn = [this, i] { return ui.playingPattern (machine) == i; };
         chip.onClick = [this, i] { choosePattern (i); };
         chip.setTooltip ("Pattern " + juce::String (i + 1) + "  (MIDI " + keyName (machine, i) + ")");
         addAndMakeVisible (chip);
@@ -134,7 +123,7 @@ PatternBar::~PatternBar() = default;
 
 int PatternBar::shownNumber() const
 {
-    return juce::jlimit (0, 15, ui.pattern[machine]);
+    return ui.shownIndex (machine);
 }
 
 //==============================================================================
@@ -156,13 +145,16 @@ void PatternBar::choosePattern (int i)
 }
 
 //==============================================================================
-bool PatternBar::changeSlicePattern (int index, const SliceEdit& edit)
+template <typename Pattern>
+bool PatternBar::changePattern (int index, const std::function<void (Pattern&)>& edit)
 {
-    auto& store = ui.processor->store;
-    const auto& current = store.bank.slice[(size_t) juce::jlimit (0, 15, index)];
+    constexpr bool slice = std::is_same_v<Pattern, SlicePattern>;
+    auto& store = ui.store();
+    const auto& patterns = [&store]() -> auto& { if constexpr (slice) return store.bank.slice; else return store.bank.paint; }();
+    const auto& current = patterns[(size_t) juce::jlimit (0, 15, index)];
     const Rng before = ui.rng;
 
-    SlicePattern trial = current;
+    Pattern trial = current;
     edit (trial);
     sanitise (trial);
     if (trial == current)
@@ -170,30 +162,19 @@ bool PatternBar::changeSlicePattern (int index, const SliceEdit& edit)
 
     // The store runs the edit once more, on its own pattern under its lock, from the same draws.
     ui.rng = before;
-    store.changeSlice (index, edit);
+    if constexpr (slice)
+        store.changeSlice (index, edit);
+    else
+        store.changePaint (index, edit);
     return true;
 }
 
-bool PatternBar::changePaintPattern (int index, const PaintEdit& edit)
-{
-    auto& store = ui.processor->store;
-    const auto& current = store.bank.paint[(size_t) juce::jlimit (0, 15, index)];
-    const Rng before = ui.rng;
-
-    PaintPattern trial = current;
-    edit (trial);
-    sanitise (trial);
-    if (trial == current)
-        return false;
-
-    ui.rng = before;
-    store.changePaint (index, edit);
-    return true;
-}
+template bool PatternBar::changePattern<SlicePattern> (int, const std::function<void (SlicePattern&)>&);
+template bool PatternBar::changePattern<PaintPattern> (int, const std::function<void (PaintPattern&)>&);
 
 void PatternBar::editOnce (int index, const juce::String& name, const std::function<void()>& change)
 {
-    auto& store = ui.processor->store;
+    auto& store = ui.store();
     store.beginEdit (machine, index);
     change();
     store.endEdit (name);
@@ -203,13 +184,13 @@ void PatternBar::editOnce (int index, const juce::String& name, const std::funct
 void PatternBar::beginFieldGesture()
 {
     fieldPattern = shownNumber();
-    ui.processor->store.beginEdit (machine, fieldPattern);
+    ui.store().beginEdit (machine, fieldPattern);
 }
 
 void PatternBar::endFieldGesture()
 {
     // SWING shares the gesture and so its undo name.
-    ui.processor->store.endEdit ("Steps");
+    ui.store().endEdit ("Steps");
     fieldPattern = -1;
     ui.edited();
 }
@@ -218,7 +199,7 @@ void PatternBar::endFieldGesture()
 void PatternBar::showRateMenu()
 {
     const int pattern = shownNumber();
-    const int rate = onPattern (ui.processor->store.bank, machine, pattern, [] (const auto& p) { return (int) p.rate; });
+    const int rate = onPattern (ui.store().bank, machine, pattern, [] (const auto& p) { return (int) p.rate; });
 
     juce::PopupMenu menu;
     for (int r = 0; r < 7; ++r)
@@ -285,7 +266,7 @@ void PatternBar::paintOverChildren (juce::Graphics& g)
     outline (shownNumber(), 1.5f);
 
     // The queued pattern's outline blinks: 250 ms shown, 250 ms hidden.
-    const int queued = queuedOf (*ui.processor, machine);
+    const int queued = ui.queuedPattern (machine);
     if (queued >= 0 && queued < 16 && (clock() / 250u) % 2u == 0u)
     {
         g.setColour (machine == 0 ? col::slice : col::paint);
@@ -299,16 +280,15 @@ void PatternBar::refresh()
     for (auto& chip : patternChips)
         chip.refresh();
 
-    for (auto* field : { &stepsField, &swingField })
-        if (field->getValue && field->getValue() != field->lastValue)
-            field->repaint();
+    stepsField.refresh();
+    swingField.refresh();
 
     rateChip.refresh();
     freezeChip.refresh();
 
-    const int editCount = ui.processor->store.editCount.load();
+    const int editCount = ui.store().editCount.load();
     const int shown = shownNumber();
-    const int queued = queuedOf (*ui.processor, machine);
+    const int queued = ui.queuedPattern (machine);
 
     if (editCount != shownEditCount || shown != shownPattern || queued != shownQueued)
     {

@@ -57,9 +57,6 @@ public:
     juce::Rectangle<float> outlineOf (int chip) const;
 
 private:
-    using SliceEdit = std::function<void (SlicePattern&)>;
-    using PaintEdit = std::function<void (PaintPattern&)>;
-
     void showRateMenu();
     void beginFieldGesture();
     void endFieldGesture();
@@ -70,14 +67,14 @@ private:
     // so an edit that changes nothing publishes nothing, makes no undo step and leaves the preset's
     // modified mark alone. The edit runs once on a copy to find out; dice draws of an edit that
     // changed nothing stay drawn. Returns whether the pattern changed.
-    bool changeSlicePattern (int index, const SliceEdit& edit);
-    bool changePaintPattern (int index, const PaintEdit& edit);
+    template <typename Pattern>
+    bool changePattern (int index, const std::function<void (Pattern&)>& edit);
 
     // The same for an edit of the fields both pattern records share (steps, rate, swing).
     template <typename Edit>
     bool changeHeader (int index, const Edit& edit)
     {
-        return machine == 0 ? changeSlicePattern (index, edit) : changePaintPattern (index, edit);
+        return machine == 0 ? changePattern<SlicePattern> (index, edit) : changePattern<PaintPattern> (index, edit);
     }
 
     // A one-shot edit of pattern `index`: at most one undo step named `name`, then the after-edit hook.

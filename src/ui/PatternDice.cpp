@@ -118,14 +118,14 @@ void PatternBar::applyDice (int id, int pattern, int one)
         return;
 
     // The locks and the user steps, read under the store's lock.
-    const auto bank = ui.processor->store.copyBank();
+    const auto bank = ui.store().copyBank();
     auto& rng = ui.rng;
 
     editOnce (pattern, "Dice", [&]
     {
         if (slice)
         {
-            changeSlicePattern (pattern, [&] (SlicePattern& p)
+            changePattern<SlicePattern> (pattern, [&] (SlicePattern& p)
             {
                 if (id >= oneGentle)
                     randomiseTrack (p, one, id - oneGentle, rng, *bank);  // the selected track even when locked
@@ -135,7 +135,7 @@ void PatternBar::applyDice (int id, int pattern, int one)
         }
         else
         {
-            changePaintPattern (pattern, [&] (PaintPattern& p)
+            changePattern<PaintPattern> (pattern, [&] (PaintPattern& p)
             {
                 if (id == onlyBlocks || id == onlyValues)
                     randomiseLane (p, one, medium, rng, id == onlyBlocks, id == onlyValues);

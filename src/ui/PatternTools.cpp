@@ -166,7 +166,7 @@ void PatternBar::applyTool (int id, int pattern)
     if (id < 1)
         return;
 
-    const auto& bank = ui.processor->store.bank;
+    const auto& bank = ui.store().bank;
     if (id == copyId)
     {
         if (machine == 0)
@@ -179,9 +179,9 @@ void PatternBar::applyTool (int id, int pattern)
     editOnce (pattern, "Pattern edit", [&]
     {
         if (machine == 0)
-            changeSlicePattern (pattern, [this, id] (SlicePattern& p) { runTool (id, p, ui.sliceClipboard); });
+            changePattern<SlicePattern> (pattern, [this, id] (SlicePattern& p) { runTool (id, p, ui.sliceClipboard); });
         else
-            changePaintPattern (pattern, [this, id] (PaintPattern& p) { runTool (id, p, ui.paintClipboard); });
+            changePattern<PaintPattern> (pattern, [this, id] (PaintPattern& p) { runTool (id, p, ui.paintClipboard); });
     });
 }
 

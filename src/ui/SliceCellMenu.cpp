@@ -5,58 +5,30 @@
 #include "model/Library.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
-
-#include <map>
+#include "ui/Menus.h"
 
 namespace nib::ui
 {
 
 namespace
 {
-    // Item ids of a step's menu.
+    // Item ids of a step's menu; chance and condition items take the ids the block menu uses.
     constexpr int kPreset = 100;        // + index in the track's preset list, below 200
     constexpr int kUser = 200;          // + slot 0..3
     constexpr int kStoreUser = 210;     // + slot 0..3
-    constexpr int kChance = 300;        // + chance 10..100
-    constexpr int kCondition = 500;     // + condition 0..11
     constexpr int kDice = 600;          // + strength 0..2
     constexpr int kDelete = 700;
     constexpr int kClearTrack = 701;
-
-    constexpr int kChances[] { 100, 90, 75, 50, 33, 25, 10 };
-}
-
-// The presets of a track in sub-menus per cell type, in ascending type order; item ids are
-// `firstId` plus the index in the track's list. Types without presets get no sub-menu.
-juce::PopupMenu presetMenu (int track, int firstId, int maxItems)
-{
-    const auto& presets = cellPresets (track);
-    std::map<int, juce::PopupMenu> byType;
-    for (int i = 0; i < (int) presets.size() && i < maxItems; ++i)
-        byType[presets[(size_t) i].cell.type].addItem (firstId + i, presets[(size_t) i].name);
-
-    juce::PopupMenu menu;
-    for (auto& [type, sub] : byType)
-        menu.addSubMenu (cellInfo (track, type).name, sub);
-    return menu;
-}
-
-// "User 1: Repeat" or "User 1 (empty)".
-juce::String userStepText (const Bank& bank, int track, int slot)
-{
-    const auto& c = bank.user[(size_t) track][(size_t) slot];
-    auto text = "User " + juce::String (slot + 1);
-    return c.type != 0 ? text + ": " + cellInfo (track, c.type).name : text + " (empty)";
 }
 
 void SliceGrid::cellMenu (int track, int step)
 {
     track = juce::jlimit (0, kNumTracks - 1, track);
     step = juce::jlimit (0, kMaxSteps - 1, step);
-    const int n = shownPattern();
-    const auto& c = pattern().cell[(size_t) track][(size_t) step];
+    const int n = ui.shownIndex (0);
+    const auto& c = ui.shownSlice().cell[(size_t) track][(size_t) step];
     const bool filled = steps::isCell (c);
-    const auto bank = ui->processor->store.copyBank();
+    const auto bank = ui.store().copyBank();
 
     juce::PopupMenu menu;
     menu.addSubMenu ("Presets", presetMenu (track, kPreset, kUser - kPreset));
@@ -71,13 +43,8 @@ void SliceGrid::cellMenu (int track, int step)
     menu.addSubMenu ("Store as user step", store, filled);
     menu.addSeparator();
 
-    juce::PopupMenu chance, condition;
-    for (const int x : kChances)
-        chance.addItem (kChance + x, juce::String (x) + " %", true, c.chance == x);
-    for (int i = 0; i < 12; ++i)
-        condition.addItem (kCondition + i, conditionName (i), true, c.cond == i);
-    menu.addSubMenu ("Chance", chance, filled);
-    menu.addSubMenu ("Condition", condition, filled);
+    menu.addSubMenu ("Chance", chanceMenu (kChanceIds, c.chance), filled);
+    menu.addSubMenu ("Condition", conditionMenu (kConditionIds, c.cond), filled);
     menu.addSeparator();
 
     menu.addItem (kDelete, "Delete step", filled);
@@ -94,7 +61,7 @@ void SliceGrid::cellMenu (int track, int step)
 
 void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool filled, int id)
 {
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     const auto bank = store.copyBank();
     const auto& p = bank->slice[(size_t) patternNumber];
     const auto& now = p.cell[(size_t) track][(size_t) step];
@@ -113,7 +80,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
             return;
         const Cell cell = now;
         store.editBank ("Store user step", [track, slot = id - kStoreUser, cell] (Bank& b) { b.user[(size_t) track][(size_t) slot] = cell; });
-        ui->edited();
+        ui.edited();
         return;
     }
 
@@ -123,7 +90,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
         if (! samePlace || id - kPreset >= (int) presets.size())
             return;
         const Cell cell = presets[(size_t) (id - kPreset)].cell;
-        ui->lastCell[track] = cell;
+        ui.lastCell[track] = cell;
         change = [track, step, cell] (SlicePattern& s) { steps::place (s, track, step, cell, true); };
     }
     else if (id >= kUser && id < kUser + kNumUserSteps)
@@ -131,24 +98,24 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
         const Cell cell = bank->user[(size_t) track][(size_t) (id - kUser)];
         if (! samePlace || ! steps::isCell (cell))
             return;
-        ui->lastCell[track] = cell;
+        ui.lastCell[track] = cell;
         change = [track, step, cell] (SlicePattern& s) { steps::place (s, track, step, cell, true); };
     }
-    else if (id >= kChance + 10 && id <= kChance + 100)
+    else if (id >= kChanceIds + 10 && id <= kChanceIds + 100)
     {
         if (! (filled && stillCell))
             return;
-        change = [track, step, chance = id - kChance] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].chance = (uint8_t) chance; };
+        change = [track, step, chance = id - kChanceIds] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].chance = (uint8_t) chance; };
     }
-    else if (id >= kCondition && id < kCondition + 12)
+    else if (id >= kConditionIds && id < kConditionIds + kNumConditions)
     {
         if (! (filled && stillCell))
             return;
-        change = [track, step, cond = id - kCondition] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].cond = (uint8_t) cond; };
+        change = [track, step, cond = id - kConditionIds] (SlicePattern& s) { s.cell[(size_t) track][(size_t) step].cond = (uint8_t) cond; };
     }
     else if (id >= kDice && id < kDice + 3)
     {
-        auto& rng = ui->rng;
+        auto& rng = ui.rng;
         const auto* copy = bank.get();
         change = [track, strength = id - kDice, &rng, copy] (SlicePattern& s) { randomiseTrack (s, track, strength, rng, *copy); };
     }
@@ -168,7 +135,7 @@ void SliceGrid::cellMenuResult (int patternNumber, int track, int step, bool fil
     }
 
     editPattern (patternNumber, "Step", change);
-    ui->edited();
+    ui.edited();
 }
 
 } // namespace nib::ui

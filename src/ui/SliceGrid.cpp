@@ -4,7 +4,9 @@
 #include "model/Dice.h"
 #include "model/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/Chip.h"
 #include "ui/Draw.h"
+#include "ui/GridLayout.h"
 #include "ui/Look.h"
 
 #include <cmath>
@@ -17,12 +19,13 @@ namespace nib::ui
 //==============================================================================
 namespace
 {
-    constexpr float kHeader = (float) SliceGrid::kHeaderWidth;
+    // The header of a track row as it is drawn and clicked: x < 26 switches the track, 26 to 84
+    // is the name, 85 to 105 solo, from 106 the dice lock.
+    constexpr HeaderColumn kTrackHeader { 2.0f, 5.0f, 12.0f, 10.0f, 28.0f, 60.0f, 86.0f, 108.0f, 18.0f, 14.0f };
 
-    juce::uint8 alphaByte (float a) noexcept
-    {
-        return a <= 0.0f ? 0 : a >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (a * 255.0f);
-    }
+    // Item ids of a track header's menu.
+    constexpr int kHeaderDice = 1;      // + strength 0..2
+    constexpr int kHeaderClear = 10;
 
     juce::String infoText (const Cell& c)
     {
@@ -103,44 +106,26 @@ private:
     std::map<Key, juce::GlyphArrangement> layouts;
 };
 
-SliceGrid::SliceGrid (Ui* u) : ui (u), layouts (std::make_unique<TextLayouts>()), cache (std::make_unique<Cache>())
+SliceGrid::SliceGrid (Ui& u) : ui (u), layouts (std::make_unique<TextLayouts>()), cache (std::make_unique<Cache>())
 {
     // The grid lies on the editor's plain ground and draws that ground itself, so the window copies
     // its kept picture instead of blending it over the content below.
     setOpaque (true);
     for (int t = 0; t < kNumTracks; ++t)
-        trackParam[t] = ui->processor->parameters.getParameter (sliceTrackId (t));
+        trackParam[t] = ui.processor->parameters.getParameter (sliceTrackId (t));
 }
 
 SliceGrid::~SliceGrid() = default;
 
-int SliceGrid::shownPattern() const
+StepGrid SliceGrid::grid() const
 {
-    return juce::jlimit (0, kNumPatterns - 1, ui->pattern[0]);
-}
-
-const SlicePattern& SliceGrid::pattern() const
-{
-    return ui->processor->store.bank.slice[(size_t) shownPattern()];
-}
-
-float SliceGrid::stepWidth() const
-{
-    return ((float) getWidth() - kHeader) / (float) std::max (1, (int) pattern().steps);
-}
-
-float SliceGrid::rowHeight() const
-{
-    return (float) getHeight() / (float) kNumTracks;
+    return { (float) getWidth(), (float) getHeight(), kNumTracks, juce::jlimit (1, kMaxSteps, (int) ui.shownSlice().steps) };
 }
 
 SliceGrid::Place SliceGrid::placeAt (juce::Point<float> p) const
 {
-    const float rowH = rowHeight(), stepW = stepWidth();
-    const int track = juce::jlimit (0, kNumTracks - 1, rowH > 0.0f ? (int) (p.y / rowH) : 0);
-    const int column = juce::jlimit (0, std::max (1, (int) pattern().steps) - 1,
-                                     stepW > 0.0f ? (int) ((p.x - kHeader) / stepW) : 0);
-    return { track, column };
+    const auto g = grid();
+    return { g.rowAt (p.y), g.columnAt (p.x) };
 }
 
 bool SliceGrid::trackOn (int track) const
@@ -158,9 +143,20 @@ int SliceGrid::tracksOn() const
     return mask;
 }
 
+void SliceGrid::refresh()
+{
+    const int now[8] { ui.playingStep (0), (int) ui.sliceMachine().activeMask.load(), ui.store().editCount.load(),
+                       ui.processor->sliceSolo.load(), ui.shownIndex (0), ui.selTrack, ui.selStep, tracksOn() };
+    if (! std::equal (std::begin (now), std::end (now), std::begin (watched)))
+    {
+        std::copy (std::begin (now), std::end (now), std::begin (watched));
+        repaint();
+    }
+}
+
 void SliceGrid::editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn)
 {
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, patternNumber);
     store.changeSlice (patternNumber, fn);
     store.endEdit (name);
@@ -169,31 +165,31 @@ void SliceGrid::editPattern (int patternNumber, const juce::String& name, const 
 //==============================================================================
 void SliceGrid::mouseMove (const juce::MouseEvent& e)
 {
-    setTooltip (e.position.x >= kHeader
+    setTooltip (! StepGrid::inHeader (e.position.x)
                     ? "Click sets a step (drag = longer); on a step: up/down = main value. Double-click deletes, right-click: presets, chance, condition."
                     : "Click the dot to switch the track, S = solo, L = exclude from the dice.");
 }
 
 void SliceGrid::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.position.x < kHeader)
+    if (StepGrid::inHeader (e.position.x))
     {
         headerClick (placeAt (e.position).track, e.getPosition(), e);
         return;
     }
 
     const auto [track, column] = placeAt (e.position);
-    const auto& p = pattern();
-    const int n = shownPattern();
+    const auto& p = ui.shownSlice();
+    const int n = ui.shownIndex (0);
     const bool occupied = steps::occupied (p, track, column);
     const int head = steps::headOf (p, track, column);
-    ui->selTrack = track;
+    ui.selTrack = track;
 
     if (isPopupClick (e))
     {
-        ui->selStep = occupied ? head : column;
-        cellMenu (track, ui->selStep);
-        ui->edited();
+        ui.selStep = occupied ? head : column;
+        cellMenu (track, ui.selStep);
+        ui.edited();
         return;
     }
 
@@ -206,11 +202,11 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isAltDown() && occupied)
     {
         editPattern (n, "Delete step", [track, head] (SlicePattern& s) { steps::erase (s, track, head); });
-        ui->edited();
+        ui.edited();
         return;
     }
 
-    auto& store = ui->processor->store;
+    auto& store = ui.store();
     store.beginEdit (PatternStore::sliceKind, n);
     dragPattern = n;
     dragTrack = track;
@@ -220,41 +216,42 @@ void SliceGrid::mouseDown (const juce::MouseEvent& e)
     {
         const auto& cell = p.cell[(size_t) track][(size_t) head];
         const int len = steps::lengthOf (p, track, head);
-        const float stepW = stepWidth();
+        // The right 35 % of the cell's last step drags its end.
+        const auto g = grid();
         dragStep = head;
-        ui->selStep = head;
-        dragMode = e.position.x > kHeader + (float) (head + len) * stepW - 0.35f * stepW ? 1 : 2;
+        ui.selStep = head;
+        dragMode = e.position.x > g.stepX (head + len) - 0.35f * g.stepWidth() ? DragMode::length : DragMode::value;
         dragStartValue = cell.value[0];
-        ui->lastCell[track] = cell;
+        ui.lastCell[track] = cell;
     }
     else
     {
-        const Cell cell = ui->lastCell[track];
+        const Cell cell = ui.lastCell[track];
         store.changeSlice (n, [track, column, cell] (SlicePattern& s) { s.cell[(size_t) track][(size_t) column] = cell; });
         dragStep = column;
-        ui->selStep = column;
-        dragMode = 1;
+        ui.selStep = column;
+        dragMode = DragMode::length;
         filledByPress[0] = n;
         filledByPress[1] = track;
         filledByPress[2] = column;
     }
 
-    ui->edited();
+    ui.edited();
     repaint();
 }
 
 void SliceGrid::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragMode == 0)
+    if (dragMode == DragMode::none)
         return;
 
     // The gesture stays on the pattern it began on, whatever is shown meanwhile.
-    const auto& p = ui->processor->store.bank.slice[(size_t) dragPattern];
+    const auto& p = ui.store().bank.slice[(size_t) dragPattern];
     const auto& cell = p.cell[(size_t) dragTrack][(size_t) dragStep];
     const int t = dragTrack, h = dragStep;
     std::function<void (SlicePattern&)> change;
 
-    if (dragMode == 1)
+    if (dragMode == DragMode::length)
     {
         const int length = std::max (placeAt (e.position).column - h, 0) + 1;
         if (length != steps::lengthOf (p, t, h))
@@ -273,100 +270,96 @@ void SliceGrid::mouseDrag (const juce::MouseEvent& e)
     if (change == nullptr)
         return;
 
-    ui->processor->store.changeSlice (dragPattern, change);
-    ui->edited();
+    ui.store().changeSlice (dragPattern, change);
+    ui.edited();
     repaint();
 }
 
 void SliceGrid::mouseUp (const juce::MouseEvent&)
 {
-    if (dragMode == 0)
+    if (dragMode == DragMode::none)
         return;
 
-    dragMode = 0;
-    ui->processor->store.endEdit ("Edit step");
-    const auto& cell = ui->processor->store.bank.slice[(size_t) dragPattern].cell[(size_t) dragTrack][(size_t) dragStep];
+    dragMode = DragMode::none;
+    ui.store().endEdit ("Edit step");
+    const auto& cell = ui.store().bank.slice[(size_t) dragPattern].cell[(size_t) dragTrack][(size_t) dragStep];
     if (steps::isCell (cell))
-        ui->lastCell[dragTrack] = cell;
-    ui->edited();
+        ui.lastCell[dragTrack] = cell;
+    ui.edited();
 }
 
 void SliceGrid::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.position.x < kHeader || isPopupClick (e))
+    if (StepGrid::inHeader (e.position.x) || isPopupClick (e))
         return;
 
     const auto [track, column] = placeAt (e.position);
-    const int n = shownPattern();
-    const int head = steps::headOf (pattern(), track, column);
+    const int n = ui.shownIndex (0);
+    const int head = steps::headOf (ui.shownSlice(), track, column);
     const bool filledByThisClick = filledByPress[0] == n && filledByPress[1] == track && filledByPress[2] == head;
     filledByPress[0] = -1;
 
     // A double-click on an empty step keeps the cell its first press set, as a single click would.
-    if (! steps::isCell (pattern().cell[(size_t) track][(size_t) head]) || filledByThisClick)
+    if (! steps::isCell (ui.shownSlice().cell[(size_t) track][(size_t) head]) || filledByThisClick)
         return;
 
     editPattern (n, "Delete step", [track, head] (SlicePattern& s) { steps::erase (s, track, head); });
-    ui->edited();
+    ui.edited();
 }
 
 //==============================================================================
 void SliceGrid::headerClick (int row, juce::Point<int> position, const juce::MouseEvent& e)
 {
     const int track = juce::jlimit (0, kNumTracks - 1, row);
-    const int x = position.x;
-    auto& processor = *ui->processor;
+    auto& processor = *ui.processor;
+    const auto zone = kTrackHeader.zoneAt (position.x);
 
-    if (x > 84 && x < 106)
+    if (zone == HeaderColumn::Zone::solo)
     {
         processor.sliceSolo.exchange (processor.sliceSolo.load() ^ (1 << track));
     }
-    else if (x >= 106)
+    else if (zone == HeaderColumn::Zone::lock)
     {
         processor.store.editBank ("Lock", [track] (Bank& b) { b.sliceLock ^= (1u << track); });
     }
-    else if (x < 26)
+    else if (zone == HeaderColumn::Zone::switchDot)
     {
         if (auto* param = trackParam[track])
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
-            param->endChangeGesture();
-        }
+            flipSwitch (*param);
     }
     else if (isPopupClick (e))
     {
         juce::PopupMenu menu;
-        menu.addItem (1, "Dice Gentle");
-        menu.addItem (2, "Dice Medium");
-        menu.addItem (3, "Dice Wild");
-        menu.addItem (10, "Clear track");
-        const int n = shownPattern();
+        menu.addItem (kHeaderDice + 0, "Dice Gentle");
+        menu.addItem (kHeaderDice + 1, "Dice Medium");
+        menu.addItem (kHeaderDice + 2, "Dice Wild");
+        menu.addItem (kHeaderClear, "Clear track");
+        const int n = ui.shownIndex (0);
         showMenuAtMouse (std::move (menu), *this, [this, n, track] (int r) { trackMenuResult (n, track, r); });
     }
 
-    ui->selTrack = track;
-    ui->edited();
+    ui.selTrack = track;
+    ui.edited();
     repaint();
 }
 
 void SliceGrid::trackMenuResult (int patternNumber, int track, int result)
 {
-    if (result != 10 && (result < 1 || result > 3))
+    if (result != kHeaderClear && (result < kHeaderDice || result > kHeaderDice + 2))
         return;
 
-    const auto bank = ui->processor->store.copyBank();
-    if (result == 10)
+    const auto bank = ui.store().copyBank();
+    if (result == kHeaderClear)
     {
         editPattern (patternNumber, "Clear track", [track] (SlicePattern& s) { s.cell[(size_t) track].fill (Cell {}); });
     }
     else
     {
-        auto& rng = ui->rng;
+        auto& rng = ui.rng;
         editPattern (patternNumber, "Dice track",
-                     [track, result, &rng, &bank] (SlicePattern& s) { randomiseTrack (s, track, result - 1, rng, *bank); });
+                     [track, result, &rng, &bank] (SlicePattern& s) { randomiseTrack (s, track, result - kHeaderDice, rng, *bank); });
     }
-    ui->edited();
+    ui.edited();
 }
 
 //==============================================================================
@@ -384,8 +377,7 @@ struct SliceGrid::View
 
     bool audible (int t) const noexcept { return solo == 0 || (solo & (1 << t)) != 0; }
     bool running (int t) const noexcept { return (active & (1u << t)) != 0; }
-    float rowHeight() const noexcept { return (float) height / (float) kNumTracks; }
-    float stepWidth() const noexcept { return ((float) width - kHeader) / (float) steps; }
+    StepGrid grid() const noexcept { return { (float) width, (float) height, kNumTracks, steps }; }
 
     // Steps [head, head + length) of the outline on track t, or {0, 0} for none.
     std::pair<int, int> outline (int t) const noexcept
@@ -413,18 +405,17 @@ struct SliceGrid::Cache
 SliceGrid::View SliceGrid::capture() const
 {
     View v;
-    const auto& p = pattern();
-    const auto& slice = ui->processor->engine->slice;
+    const auto& p = ui.shownSlice();
     v.width = getWidth();
     v.height = getHeight();
     v.steps = juce::jlimit (1, kMaxSteps, (int) p.steps);
-    v.group = (p.rate == 1 || p.rate == 3 || p.rate == 5) ? 3 : 4;
-    v.playing = slice.playPattern.load() == ui->pattern[0] ? slice.playStep.load() : -1;
-    v.selTrack = ui->selTrack;
-    v.selStep = ui->selStep;
-    v.active = slice.activeMask.load();
-    v.locks = ui->processor->store.bank.sliceLock;
-    v.solo = ui->processor->sliceSolo.load();
+    v.group = beatGroup (p.rate);
+    v.playing = ui.playingStep (0);
+    v.selTrack = ui.selTrack;
+    v.selStep = ui.selStep;
+    v.active = ui.sliceMachine().activeMask.load();
+    v.locks = ui.store().bank.sliceLock;
+    v.solo = ui.processor->sliceSolo.load();
     for (int t = 0; t < kNumTracks; ++t)
         v.on[t] = trackOn (t);
     v.cells = p.cell;
@@ -441,7 +432,8 @@ juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
     }
 
     const int n = b.steps;
-    const float rowH = b.rowHeight(), stepW = b.stepWidth();
+    const auto grid = b.grid();
+    const float rowH = grid.rowHeight();
     const auto stepBits = [] (int from, int count) { return count <= 0 ? 0u : (juce::uint32) (((juce::uint64) 1 << count) - 1) << from; };
 
     for (int t = 0; t < kNumTracks; ++t)
@@ -490,8 +482,8 @@ juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
             int last = i;
             while (last + 1 < n && (cols & (1u << (last + 1))) != 0)
                 ++last;
-            const int x0 = (int) std::floor (kHeader + (float) i * stepW) - 1;
-            const int x1 = (int) std::ceil (kHeader + (float) (last + 1) * stepW) + 1;
+            const int x0 = (int) std::floor (grid.stepX (i)) - 1;
+            const int x1 = (int) std::ceil (grid.stepX (last + 1)) + 1;
             areas.add (x0, rowTop, x1 - x0, rowBottom - rowTop);
             i = last;
         }
@@ -562,40 +554,41 @@ void SliceGrid::paint (juce::Graphics& g)
 
 void SliceGrid::paintView (juce::Graphics& g, const View& v, juce::Rectangle<float> area)
 {
-    const float rowH = v.rowHeight();
+    const auto grid = v.grid();
+    const float rowH = grid.rowHeight();
     for (int t = 0; t < kNumTracks; ++t)
-        if (area.intersects (juce::Rectangle<float> (0.0f, (float) t * rowH, (float) v.width, rowH)))
+        if (area.intersects (juce::Rectangle<float> (0.0f, grid.rowY (t), (float) v.width, rowH)))
             paintTrack (g, v, t, area);
 
     if (v.playing >= 0)
     {
-        const float stepW = v.stepWidth();
         g.setColour (col::slice);
-        g.fillRect (kHeader + (float) v.playing * stepW + 2.0f, 0.0f, stepW - 4.0f, 2.0f);
+        g.fillRect (grid.stepX (v.playing) + 2.0f, 0.0f, grid.stepWidth() - 4.0f, 2.0f);
     }
 }
 
 void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Rectangle<float> area)
 {
     const int n = v.steps;
-    const float rowH = v.rowHeight(), stepW = v.stepWidth();
-    const float rowY = (float) t * rowH;
+    const auto grid = v.grid();
+    const float rowH = grid.rowHeight(), stepW = grid.stepWidth();
+    const float rowY = grid.rowY (t);
     const float plateH = std::max (rowH - 4.0f, 0.0f);
     const auto colour = col::track (t);
     const int playing = v.playing;
 
     // Steps [first, last] reach into the area.
-    const int first = juce::jlimit (0, n, (int) std::floor ((area.getX() - kHeader) / stepW) - 1);
-    const int last = juce::jlimit (-1, n - 1, (int) std::ceil ((area.getRight() - kHeader) / stepW));
+    const int first = juce::jlimit (0, n, (int) std::floor ((area.getX() - (float) StepGrid::kHeaderWidth) / stepW) - 1);
+    const int last = juce::jlimit (-1, n - 1, (int) std::ceil ((area.getRight() - (float) StepGrid::kHeaderWidth) / stepW));
 
-    if (area.getX() < kHeader)
+    if (StepGrid::inHeader (area.getX()))
         paintHeader (g, v, t);
 
     // Step plates, one path per colour.
     const int group = v.group;
     juce::Path plates[2];
     for (int i = first; i <= last; ++i)
-        plates[(i / group) % 2].addRoundedRectangle (kHeader + (float) i * stepW + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
+        plates[(i / group) % 2].addRoundedRectangle (grid.stepX (i) + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
                                                      std::max (rowH - 2.0f, 0.0f), 3.0f);
     g.setColour (col::cell);
     g.fillPath (plates[0]);
@@ -605,7 +598,7 @@ void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Recta
     if (playing >= first && playing <= last)
     {
         g.setColour (playTint);
-        g.fillRoundedRectangle (kHeader + (float) playing * stepW + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
+        g.fillRoundedRectangle (grid.stepX (playing) + 1.0f, rowY + 1.0f, std::max (stepW - 2.0f, 0.0f),
                                 std::max (rowH - 2.0f, 0.0f), 3.0f);
     }
 
@@ -626,7 +619,7 @@ void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Recta
         const int len = v.lengthAt (t, j);
         if (j + len <= first)
             continue;
-        const float x = kHeader + (float) j * stepW + 1.5f, y = rowY + 3.0f;
+        const float x = grid.stepX (j) + 1.5f, y = rowY + 3.0f;
         const float w = std::max (std::max ((float) len * stepW, 0.0f) - 3.0f, 0.0f);
         const float h = std::max (rowH - 6.0f, 0.0f);
         const bool live = running && j <= playing && playing < j + len;
@@ -675,33 +668,32 @@ void SliceGrid::paintTrack (juce::Graphics& g, const View& v, int t, juce::Recta
     if (const auto [head, len] = v.outline (t); len > 0)
     {
         g.setColour (col::text);
-        g.drawRoundedRectangle (kHeader + (float) head * stepW + 1.0f, rowY + 2.0f,
+        g.drawRoundedRectangle (grid.stepX (head) + 1.0f, rowY + 2.0f,
                                 std::max (std::max ((float) len * stepW, 0.0f) - 2.0f, 0.0f), plateH, 4.0f, 1.5f);
     }
 }
 
 void SliceGrid::paintHeader (juce::Graphics& g, const View& v, int t)
 {
-    const float rowH = v.rowHeight();
-    const float rowY = (float) t * rowH;
-    const float plateH = std::max (rowH - 4.0f, 0.0f);
+    const auto grid = v.grid();
+    const float rowH = grid.rowHeight();
+    const float rowY = grid.rowY (t);
     const auto colour = col::track (t);
 
     g.setColour (t == v.selTrack ? col::cell.brighter (0.05f) : col::cell);
-    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 128.0f, plateH, 5.0f);
+    g.fillRoundedRectangle (kTrackHeader.plate (rowY, rowH), kTrackHeader.corner);
     g.setColour (colour);
-    g.fillRoundedRectangle (2.0f, rowY + 2.0f, 3.0f, plateH, 1.5f);
+    g.fillRoundedRectangle (kTrackHeader.bar (rowY, rowH), 1.5f);
 
     const bool on = v.on[t];
     const bool audible = v.audible (t);
     const bool running = v.running (t);
-    const float cy = rowY + 2.0f + plateH / 2.0f;
-    drawDot (g, { 12.0f, cy - 5.0f, 10.0f, 10.0f }, on,
-             on ? (running ? colour : colour.withAlpha ((juce::uint8) 0x73)) : col::dim);
-    drawCaption (g, sliceTrackName (t), { 28.0f, rowY + 2.0f, 60.0f, plateH }, on && audible ? col::text : col::dim,
-                 10.5f, juce::Justification::centredLeft, 0.1f);
-    drawTag (g, { 86.0f, cy - 7.0f, 18.0f, 14.0f }, "S", (v.solo & (1 << t)) != 0, col::macro);
-    drawTag (g, { 108.0f, cy - 7.0f, 18.0f, 14.0f }, "L", (v.locks & (1u << t)) != 0, col::label);
+    const float cy = kTrackHeader.centreY (rowY, rowH);
+    drawDot (g, kTrackHeader.dot (cy), on, on ? (running ? colour : colour.withAlpha ((juce::uint8) 0x73)) : col::dim);
+    drawCaption (g, sliceTrackName (t), kTrackHeader.name (rowY, rowH), on && audible ? col::text : col::dim, 10.5f,
+                 juce::Justification::centredLeft, 0.1f);
+    drawTag (g, kTrackHeader.soloTag (cy), "S", (v.solo & (1 << t)) != 0, col::macro);
+    drawTag (g, kTrackHeader.lockTag (cy), "L", (v.locks & (1u << t)) != 0, col::label);
 }
 
 } // namespace nib::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Steps.h"
+#include "ui/GridLayout.h"
 #include "ui/Ui.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,21 +11,13 @@
 namespace nib::ui
 {
 
-// The ready-made cells of a track in sub-menus per cell type, in ascending type order, each named
-// after its type; item ids are `firstId` plus the index in the track's list (at most `maxItems`).
-// A type without ready-made cells gets no sub-menu.
-juce::PopupMenu presetMenu (int track, int firstId, int maxItems);
-
-// The text of a user step in menus: "User 1: Repeat", or "User 1 (empty)".
-juce::String userStepText (const Bank&, int track, int slot);
-
 // The SLICE step grid: six track rows with their headers; set, lengthen, change and delete cells.
 // Files: SliceGrid.cpp (drawing and gestures), SliceCellMenu.cpp (a step's pop-up menu).
 class SliceGrid : public juce::Component,
                   public juce::SettableTooltipClient
 {
 public:
-    explicit SliceGrid (Ui* ui);
+    explicit SliceGrid (Ui& ui);
     ~SliceGrid() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -40,32 +33,39 @@ public:
     // Forgets the kept picture, so the next paint draws every step and header from nothing.
     void redrawAll();
 
-    static constexpr int kHeaderWidth = 132;
+    // The content's poll while the SLICE page is shown: repaints when anything of `watched` moved.
+    void refresh();
 
-    Ui* ui;
-    int dragMode = 0;                // 0 none, 1 length drag, 2 value drag
+    static constexpr int kHeaderWidth = StepGrid::kHeaderWidth;
+
+    Ui& ui;
+
+    enum class DragMode
+    {
+        none,
+        length,                      // drags the cell's end
+        value                        // drags value 0 up and down
+    };
+    DragMode dragMode = DragMode::none;
     int dragTrack = 0;
     int dragStep = 0;
     float dragStartValue = 0.0f;
 
-    // What the grid last showed, compared by the content's refresh: playing step of the shown
-    // pattern (or -1), SLICE activeMask, the store's editCount, sliceSolo, the shown pattern, the
-    // selected track and step (the outline and the lit header), and the tracks switched on.
+    // What the grid last showed, as refresh compares it: playing step of the shown pattern (or
+    // -1), SLICE activeMask, the store's editCount, sliceSolo, the shown pattern, the selected
+    // track and step (the outline and the lit header), and the tracks switched on.
     int watched[8] { -2, 0, 0, 0, -1, -1, -1, -1 };
 
+private:
     // Bit t set while track t is switched on (its host parameter above 0.5).
     int tracksOn() const;
 
-private:
     struct Place
     {
         int track = 0, column = 0;
     };
 
-    int shownPattern() const;
-    const SlicePattern& pattern() const;
-    float stepWidth() const;
-    float rowHeight() const;
+    StepGrid grid() const;           // six track rows, a column per step of the shown pattern
     Place placeAt (juce::Point<float>) const;
     bool trackOn (int track) const;
     void editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn);

@@ -3,6 +3,7 @@
 #include "model/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
+#include "ui/GridLayout.h"
 #include "ui/Look.h"
 
 #include <cmath>
@@ -10,16 +11,8 @@
 namespace nib::ui
 {
 
-namespace
-{
-    int shownSlicePattern (const Ui& ui)
-    {
-        return juce::jlimit (0, kNumPatterns - 1, ui.pattern[0]);
-    }
-}
-
 //==============================================================================
-StageOrder::StageOrder (Ui* u) : ui (u)
+StageOrder::StageOrder (Ui& u) : ui (u)
 {
     setTooltip ("Order of the stages in the signal path. Drag to move.");
 }
@@ -28,9 +21,15 @@ StageOrder::~StageOrder() = default;
 
 int StageOrder::slotAt (float x) const
 {
-    const float sw = (float) getWidth() / (float) kNumStages;
+    const float sw = slotWidth();
     const float slot = sw > 0.0f ? std::trunc (x / sw) : 0.0f;
     return (int) juce::jlimit (0.0f, (float) (kNumStages - 1), slot);
+}
+
+juce::Rectangle<float> StageOrder::slotBox (int i) const
+{
+    const float sw = slotWidth();
+    return { (float) i * sw + 2.0f, 2.0f, std::max (sw - 4.0f, 0.0f), std::max ((float) getHeight() - 4.0f, 0.0f) };
 }
 
 void StageOrder::move (SlicePattern& p, int from, int to) noexcept
@@ -65,12 +64,12 @@ void StageOrder::mouseUp (const juce::MouseEvent& e)
 
     if (from >= 0 && to != from)
     {
-        auto& store = ui->processor->store;
-        const int p = ui->pattern[0];
+        auto& store = ui.store();
+        const int p = ui.pattern[0];
         store.beginEdit (PatternStore::sliceKind, p);
         store.changeSlice (p, [from, to] (SlicePattern& s) { move (s, from, to); });
         store.endEdit ("Stage order");
-        ui->edited();
+        ui.edited();
     }
     repaint();
 }
@@ -80,15 +79,13 @@ void StageOrder::paint (juce::Graphics& g)
     // Stage to the track whose colour it wears: TIME in the LOOP colour, the others their namesakes.
     static constexpr int trackOf[kNumStages] { 1, 2, 3, 4, 5 };
 
-    const auto& order = ui->processor->store.bank.slice[(size_t) shownSlicePattern (*ui)].order;
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float sw = w / (float) kNumStages;
+    const auto& order = ui.shownSlice().order;
 
     for (int i = 0; i < kNumStages; ++i)
     {
         const int stage = juce::jlimit (0, kNumStages - 1, (int) order[(size_t) i]);
         const auto c = col::track (trackOf[stage]);
-        const juce::Rectangle<float> box ((float) i * sw + 2.0f, 2.0f, std::max (sw - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f));
+        const auto box = slotBox (i);
 
         g.setColour (i == dragFrom ? c.withAlpha ((juce::uint8) 0x59) : i == dragTo ? col::cellAlt.brighter (0.1f) : col::cell);
         g.fillRoundedRectangle (box, 4.0f);
@@ -105,13 +102,27 @@ void StageOrder::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-WaveStrip::WaveStrip (Ui* u)
+WaveStrip::WaveStrip (Ui& u)
     : ui (u),
-      freeze (u->processor->parameters.getParameter (id::freeze))
+      freeze (u.processor->parameters.getParameter (id::freeze))
 {
 }
 
 WaveStrip::~WaveStrip() = default;
+
+void WaveStrip::refresh()
+{
+    const auto& slice = ui.sliceMachine();
+    const float loopPos = slice.loopPos.load();
+    const int playStep = slice.playStep.load();
+    const int shown = ui.shownIndex (0);
+    // A NaN position counts as a change.
+    if (! (loopPos == watched.loopPos) || playStep >= 0 || playStep != watched.step || shown != watched.pattern)
+    {
+        watched = { loopPos, playStep, shown };
+        repaint();
+    }
+}
 
 void WaveStrip::paint (juce::Graphics& g)
 {
@@ -122,16 +133,18 @@ void WaveStrip::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 6.0f, 1.0f);
     drawCaption (g, "INPUT", { 12.0f, 0.0f, 108.0f, h }, col::label, 10.0f, juce::Justification::centredLeft, 0.1f);
 
-    const auto& slice = ui->processor->engine->slice;
-    const int shown = ui->pattern[0];
-    const float x0 = std::min (w - 4.0f, 132.0f);
-    const float gw = std::max (w - 136.0f, 0.0f);
+    const auto& slice = ui.sliceMachine();
+    const int shown = ui.pattern[0];
+    // The steps line up with the SLICE grid's steps below.
+    constexpr float header = (float) StepGrid::kHeaderWidth;
+    const float x0 = std::min (w - 4.0f, header);
+    const float gw = std::max (w - header - 4.0f, 0.0f);
     const float ih = std::max (h - 8.0f, 0.0f);
     const float half = ih / 2.0f;
-    const int n = juce::jlimit (1, kMaxSteps, (int) ui->processor->store.bank.slice[(size_t) shownSlicePattern (*ui)].steps);
+    const int n = juce::jlimit (1, kMaxSteps, (int) ui.shownSlice().steps);
     const float stw = gw / (float) n;
     const bool playsShown = slice.playPattern.load() == shown;
-    const int lit = playsShown ? slice.playStep.load() : -1;
+    const int lit = ui.playingStep (0);
     const float barW = std::max (stw / 8.0f - 1.0f, 1.0f);
 
     const auto quiet = col::slice.withAlpha ((juce::uint8) 0x8c);

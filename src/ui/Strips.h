@@ -12,7 +12,7 @@ class StageOrder : public juce::Component,
                    public juce::SettableTooltipClient
 {
 public:
-    explicit StageOrder (Ui* ui);
+    explicit StageOrder (Ui& ui);
     ~StageOrder() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -20,17 +20,26 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // The content's poll while the SLICE page is shown: the strip shows the shown pattern's
+    // order, which an edit, an undo or a pattern change may move, so it repaints every time.
+    void refresh() { repaint(); }
+
     // Slot 0..4 under x; left of the strip is 0, right of it 4.
     int slotAt (float x) const;
+
+    // The box slot i is drawn in: a fifth of the width, 2 pixels in from its edges.
+    juce::Rectangle<float> slotBox (int i) const;
 
     // Takes the stage at slot `from` out of the order and puts it in at slot `to`.
     static void move (SlicePattern&, int from, int to) noexcept;
 
-    Ui* ui;
+    Ui& ui;
     int dragFrom = -1;               // slot where the press began, -1 none
     int dragTo = -1;                 // slot under the mouse during the press, -1 none
 
 private:
+    float slotWidth() const { return (float) getWidth() / (float) kNumStages; }
+
     JUCE_DECLARE_NON_COPYABLE (StageOrder)
 };
 
@@ -38,14 +47,18 @@ private:
 class WaveStrip : public juce::Component
 {
 public:
-    explicit WaveStrip (Ui* ui);
+    explicit WaveStrip (Ui& ui);
     ~WaveStrip() override;
 
     void paint (juce::Graphics&) override;
 
-    Ui* ui;
+    // The content's poll while the SLICE page is shown: repaints when the replay position, the
+    // playing step or the shown pattern moved, and at every call while a step plays.
+    void refresh();
 
-    // What the content's refresh last saw; the strip itself never touches it.
+    Ui& ui;
+
+    // What refresh last saw.
     struct Watched
     {
         float loopPos = -2.0f;

@@ -8,7 +8,10 @@
 
 namespace nib
 {
+class PaintMachine;
+class PatternStore;
 class Processor;
+class SliceMachine;
 }
 
 namespace nib::ui
@@ -40,6 +43,24 @@ struct Ui
 
     // Runs onEdited when it is set.
     void edited() const;
+
+    // What the panels ask of the processor. The engine's display fields and the working bank are
+    // read with plain loads on the message thread.
+    PatternStore& store() const;
+    int shownIndex (int machine) const;              // pattern[machine] held within 0..15
+    const SlicePattern& shownSlice() const;
+    const PaintPattern& shownPaint() const;
+    const SliceMachine& sliceMachine() const;
+    const PaintMachine& paintMachine() const;
+
+    int playingPattern (int machine) const;
+    int queuedPattern (int machine) const;           // -1 when none
+
+    // The machine's playing step while it plays the shown pattern, else -1.
+    int playingStep (int machine) const;
+
+    // A PAINT lane's own playing step while the machine plays the shown pattern, else -1.
+    int lanePlayingStep (int lane) const;
 };
 
 } // namespace nib::ui

@@ -75,6 +75,33 @@ TEST (Header, TabsSwitchPagesAndARightClickOnAMixKnobSwitchesToItsTab)
     EXPECT_EQ (c.page, 0);
 }
 
+TEST (Header, TabClicksReachExactlyToTheDrawnTabs)
+{
+    // The tabs are drawn at (12, 58, 624, 46) and (644, 58, 624, 46); a click switches pages
+    // exactly inside them. Page -1: the click switches nothing, from either page.
+    struct Case
+    {
+        float x, y;
+        int page;
+    } cases[] {
+        { 12, 80, 0 },   { 635, 80, 0 },  { 11, 80, -1 },  { 636, 80, -1 }, { 643, 80, -1 }, { 644, 80, 1 },  { 1267, 80, 1 },
+        { 1268, 80, -1 }, { 300, 58, 0 }, { 300, 103, 0 }, { 300, 57, -1 }, { 300, 104, -1 }, { 900, 58, 1 }, { 900, 104, -1 },
+    };
+
+    uitest::EditorFixture f;
+    f.open();
+    Mouse mouse (f.content());
+    auto& c = f.content();
+    for (const auto& k : cases)
+        for (const int start : { 0, 1 })
+        {
+            c.setPage (start);
+            mouse.waitBetweenGestures();
+            mouse.click ({ k.x, k.y });
+            EXPECT_EQ (c.page, k.page < 0 ? start : k.page) << k.x << ", " << k.y << " from page " << start;
+        }
+}
+
 TEST (Header, SizeMenuTicksTheStoredScaleAndResizes)
 {
     uitest::EditorFixture f;

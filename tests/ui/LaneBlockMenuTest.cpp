@@ -33,7 +33,7 @@ TEST (LaneBlockMenu, ItemsTicksAndEnabledStates)
     EXPECT_EQ (menu.target, nullptr) << "at the mouse";
     EXPECT_EQ (f.ui().selLane, 0);
     EXPECT_EQ (f.ui().selBlock, 2);
-    EXPECT_EQ (f.grid().dragMode, 0) << "a pop-up click never starts a drag";
+    EXPECT_EQ (f.grid().dragMode, LaneGrid::DragMode::none) << "a pop-up click never starts a drag";
     EXPECT_EQ (menu.texts(), juce::StringArray ({ "Chance", "Condition", "Join with block before", "Split here", "Delete block" }));
 
     const auto& chance = menu.items[0].sub;

@@ -17,7 +17,7 @@ TEST (LaneGrid, APaintDragLengthensUpToTheLaneLengthShrinksBackAndIsOneUndoStep)
     mouse.move (f.step (0, 2));
     mouse.down (f.step (0, 2));
     EXPECT_EQ (f.pic (0), "..#.............");
-    EXPECT_EQ (f.grid().dragMode, 1);
+    EXPECT_EQ (f.grid().dragMode, LaneGrid::DragMode::paint);
     EXPECT_EQ (f.ui().selLane, 0);
     EXPECT_EQ (f.ui().selBlock, 2);
 
@@ -31,7 +31,7 @@ TEST (LaneGrid, APaintDragLengthensUpToTheLaneLengthShrinksBackAndIsOneUndoStep)
     mouse.up (f.step (0, 3));
 
     EXPECT_EQ (f.pic (0), "..#=............");
-    EXPECT_EQ (f.grid().dragMode, 0);
+    EXPECT_EQ (f.grid().dragMode, LaneGrid::DragMode::none);
     EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
     f.p().undoManager.undo();
     EXPECT_EQ (f.pic (0), "................");
@@ -62,7 +62,7 @@ TEST (LaneGrid, AMovedBlockKeepsChanceAndConditionStaysInTheLaneAndOverwrites)
 
     mouse.move (f.step (0, 2));
     mouse.down (f.step (0, 2));
-    EXPECT_EQ (f.grid().dragMode, 4);
+    EXPECT_EQ (f.grid().dragMode, LaneGrid::DragMode::move);
     EXPECT_EQ (f.ui().selBlock, 2);
 
     mouse.drag (f.step (0, 9));
@@ -96,7 +96,7 @@ TEST (LaneGrid, APressNearABlocksRightEdgeResizesIt)
         const float y = f.step (0, 0).y;
         uitest::Mouse mouse (f.grid());
 
-        for (const auto& [x, mode] : { std::pair { edge - zone - 0.3f, 4 }, std::pair { edge - zone + 0.3f, 3 } })
+        for (const auto& [x, mode] : { std::pair { edge - zone - 0.3f, LaneGrid::DragMode::move }, std::pair { edge - zone + 0.3f, LaneGrid::DragMode::resize } })
         {
             mouse.waitBetweenGestures();
             mouse.move ({ x, y });
@@ -124,7 +124,7 @@ TEST (LaneGrid, AltOrShiftPressErasesTheBlockAndTheDragErasesWholeBlocks)
         mouse.move (f.step (0, 1));
         mouse.down (f.step (0, 1));
         EXPECT_EQ (f.pic (0), "...#=#..#==.....");
-        EXPECT_EQ (f.grid().dragMode, 2);
+        EXPECT_EQ (f.grid().dragMode, LaneGrid::DragMode::erase);
         EXPECT_EQ (f.ui().selBlock, 0);
 
         mouse.drag (f.step (0, 4));
@@ -197,7 +197,7 @@ TEST (LaneGrid, DraggingANameMovesItsLaneAndShiftsTheRowsBetween)
 
     mouse.move (f.header (2, 40.0f));
     mouse.down (f.header (2, 40.0f));
-    EXPECT_EQ (f.grid().dragMode, 5);
+    EXPECT_EQ (f.grid().dragMode, LaneGrid::DragMode::laneName);
     mouse.drag (f.header (4, 40.0f));
     mouse.drag (f.header (5, 40.0f));
     EXPECT_EQ (f.grid().nameTo, 5);
@@ -224,7 +224,7 @@ TEST (LaneGrid, DraggingANameMovesItsLaneAndShiftsTheRowsBetween)
 
     // A pop-up click on a name starts nothing.
     mouse.rightClick (f.header (3, 40.0f));
-    EXPECT_EQ (f.grid().dragMode, 0);
+    EXPECT_EQ (f.grid().dragMode, LaneGrid::DragMode::none);
 }
 
 TEST (LaneGrid, HeaderDotSoloAndLockAndTheSelectionTheyMake)
@@ -271,6 +271,30 @@ TEST (LaneGrid, HeaderDotSoloAndLockAndTheSelectionTheyMake)
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt (111, cy (9) - 4),
                                   palette::laneSelected.overlaidWith (palette::label.withAlpha ((juce::uint8) 0xe6))));
     EXPECT_TRUE (uitest::closeTo (image.getPixelAt (60, cy (9) + 9), palette::laneSelected, 1));
+}
+
+TEST (LaneGrid, HeaderZonesMeetInTheGapsBeforeTheTags)
+{
+    // x < 24 switches, 24 to 86 is the name (a press there starts a name drag), 86 < x < 107 solo,
+    // from 107 the lock: each zone takes in the gap left of its dot or tag (tags from 88 and 109).
+    const std::pair<int, const char*> cases[] { { 0, "switch" }, { 23, "switch" }, { 24, "name" }, { 86, "name" },
+                                                 { 87, "solo" }, { 106, "solo" }, { 107, "lock" }, { 131, "lock" } };
+    for (const auto& [x, zone] : cases)
+    {
+        lanekit::PaintPage f;
+        uitest::Mouse mouse (f.grid());
+        const auto at = f.header (4, (float) x);
+        mouse.down (at);
+        const bool nameDrag = f.grid().dragMode == LaneGrid::DragMode::laneName;
+        mouse.up (at);
+        const char* hit = f.param ("lane5").getValue() < 0.5f ? "switch"
+                        : f.p().paintSolo.load() != 0          ? "solo"
+                        : f.store().bank.paintLock != 0         ? "lock"
+                        : nameDrag                              ? "name"
+                                                                : "nothing";
+        EXPECT_STREQ (hit, zone) << "x " << x;
+        EXPECT_EQ (f.ui().selLane, 4) << "every zone selects the lane";
+    }
 }
 
 TEST (LaneGrid, DoubleClickDeletesABlockButKeepsWhatItsFirstClickPainted)
@@ -392,7 +416,7 @@ TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
     {
         {
             const auto used = uitest::snapshot (grid, scale);
-            LaneGrid fresh (&f.ui());
+            LaneGrid fresh (f.ui());
             fresh.dragMode = grid.dragMode;
             fresh.nameTo = grid.nameTo;
             fresh.setSize (grid.getWidth(), grid.getHeight());
@@ -421,10 +445,10 @@ TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)
     check ("a lane switched off");
     f.store().editBank ("Lock", [] (nib::Bank& b) { b.paintLock = 1u << 12; });
     check ("lock");
-    grid.dragMode = 5;
+    grid.dragMode = LaneGrid::DragMode::laneName;
     grid.nameTo = 9;
     check ("a name drag");
-    grid.dragMode = 0;
+    grid.dragMode = LaneGrid::DragMode::none;
     grid.nameTo = -1;
     f.store().changePaint (0, [] (nib::PaintPattern& p) { std::swap (p.order[0], p.order[15]); p.lane[6].steps = 5; });
     check ("lane order and own length");

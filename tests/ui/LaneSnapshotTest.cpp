@@ -56,12 +56,12 @@ TEST (LaneSnapshots, NameDragAndALaneWithoutBlockSelection)
     f.param ("lane8").setValueNotifyingHost (0.0f);
     f.ui().selLane = 1;
     f.ui().selBlock = -1;
-    f.grid().dragMode = 5;
+    f.grid().dragMode = LaneGrid::DragMode::laneName;
     f.grid().nameFrom = 2;
     f.grid().nameTo = 6;
     lanekit::writeStopped (f.p());
     f.content().refresh();
     uitest::savePng (uitest::snapshot (*f.editor), "paint-page-100-reverse-name-drag");
-    f.grid().dragMode = 0;
+    f.grid().dragMode = LaneGrid::DragMode::none;
     f.grid().nameTo = -1;
 }

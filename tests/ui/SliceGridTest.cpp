@@ -84,12 +84,12 @@ TEST (SliceGrid, ThePressPointChoosesLengthOrValueDrag)
     {
         int step;
         float fx;
-        int mode;
+        SliceGrid::DragMode mode;
     } cases[] {
-        { 4, 0.70f, 1 },   // right 35 % of the last step
-        { 4, 0.60f, 2 },
-        { 3, 0.90f, 2 },   // a tie in the middle
-        { 2, 0.90f, 2 },   // the head
+        { 4, 0.70f, SliceGrid::DragMode::length },   // right 35 % of the last step
+        { 4, 0.60f, SliceGrid::DragMode::value },
+        { 3, 0.90f, SliceGrid::DragMode::value },   // a tie in the middle
+        { 2, 0.90f, SliceGrid::DragMode::value },   // the head
     };
     for (const auto& c : cases)
     {
@@ -184,7 +184,7 @@ TEST (SliceGrid, PopupClicksSelectTheHeadOrTheEmptyStepAndOpenTheCellMenu)
     ASSERT_EQ (menus.count(), 2);
     EXPECT_FALSE (menus.last().find ("Delete step")->enabled);
 
-    EXPECT_EQ (f.grid().dragMode, 0) << "a popup click never starts a drag";
+    EXPECT_EQ (f.grid().dragMode, SliceGrid::DragMode::none) << "a popup click never starts a drag";
     EXPECT_TRUE (f.undoNames().isEmpty());
 }
 
@@ -216,6 +216,25 @@ TEST (SliceGrid, HeaderSwitchesSolosLocksAndSelectsTracks)
     f.mouse.click ({ 50, 5 * 52.0f + 26.0f });
     EXPECT_EQ (f.c().ui.selTrack, 5);
     EXPECT_EQ (menus.count(), 0) << "a plain click on the name only selects";
+}
+
+TEST (SliceGrid, HeaderZonesMeetInTheGapsBeforeTheTags)
+{
+    // x < 26 switches, 26 to 84 is the name, 84 < x < 106 solo, from 106 the lock: each zone
+    // takes in the gap left of its dot or tag (the tags are drawn from 86 and 108).
+    const std::pair<int, const char*> cases[] { { 0, "switch" }, { 25, "switch" }, { 26, "name" }, { 84, "name" },
+                                                 { 85, "solo" }, { 105, "solo" }, { 106, "lock" }, { 131, "lock" } };
+    for (const auto& [x, zone] : cases)
+    {
+        Grid f;
+        f.mouse.click ({ (float) x, 2 * 52.0f + 26.0f });
+        const char* hit = f.param (nib::sliceTrackId (2)).getValue() < 0.5f ? "switch"
+                        : f.p().sliceSolo.load() != 0                      ? "solo"
+                        : f.store().bank.sliceLock != 0                     ? "lock"
+                                                                             : "name";
+        EXPECT_STREQ (hit, zone) << "x " << x;
+        EXPECT_EQ (f.c().ui.selTrack, 2) << "every zone selects the track";
+    }
 }
 
 TEST (SliceGrid, HeaderMenuClearsOrDicesTheTrackOfThePatternItOpenedOn)
@@ -407,7 +426,7 @@ TEST (SliceGrid, RedrawingOnlyWhatChangedGivesTheSamePictureAsAFreshGrid)
 
         const float scale = round % 5 == 4 ? 1.5f : 1.0f;
         const auto cached = uitest::snapshot (f.grid(), scale);
-        SliceGrid fresh (&ui);
+        SliceGrid fresh (ui);
         fresh.setBounds (f.grid().getBounds());
         const auto drawn = uitest::snapshot (fresh, scale);
         ASSERT_EQ (cached.getBounds(), drawn.getBounds());
