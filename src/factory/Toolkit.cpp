@@ -1,5 +1,7 @@
 #include "factory/Toolkit.h"
 
+#include "model/Steps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -96,9 +98,7 @@ Cell& makeCell (SlicePattern& p, int track, int step, const char* typeName, std:
 void makeTie (SlicePattern& p, int track, int step)
 {
     checkStep (step);
-    Cell& c = p.cell[track][step - 1];
-    c = Cell {};
-    c.type = kTie;
+    p.cell[track][step - 1] = steps::freshTie();
 }
 
 Cell& cell (SlicePattern& p, int track, int step, const char* typeName, int span, std::initializer_list<Val> values)

@@ -3,6 +3,7 @@
 #include "ui/PatternBar.h"
 
 #include "plugin/PluginProcessor.h"
+#include "model/Steps.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -29,22 +30,18 @@ namespace
         const int n = std::clamp ((int) p.steps, 1, kMaxSteps);
         const int w = right ? 1 : n - 1;
 
-        for (auto& track : p.cell)
+        for (int t = 0; t < kNumTracks; ++t)
         {
+            auto& track = p.cell[(size_t) t];
             const auto before = track;
             for (int g = 0; g < n; ++g)
                 track[(size_t) ((g + w) % n)] = before[(size_t) g];
 
             if (track[0].type != kTie)
                 continue;
-            for (int s = n - 1; s >= 1; --s)
-            {
-                if (track[(size_t) s].type == kTie)
-                    continue;
-                if (track[(size_t) s].type != 0)
-                    track[0] = track[(size_t) s];
-                break;
-            }
+            const auto& head = track[(size_t) steps::headOf (p, t, n - 1)];
+            if (head.type != 0 && head.type != kTie)
+                track[0] = head;
         }
     }
 
