@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "factory/FactoryBank.h"
+#include "kit/StateBlock.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SafeXml.h"
 
@@ -69,16 +70,6 @@ BENCHMARK (BM_StateRestoreCraftedName)->Unit (benchmark::kMillisecond);
 // Names are made fresh for every restore: JUCE keeps the element and attribute names it pools, so a
 // second restore of the same text would find its names pooled and hide the first restore's cost.
 
-juce::MemoryBlock blockOfText (const juce::String& text)
-{
-    juce::MemoryBlock b;
-    juce::MemoryOutputStream out (b, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return b;
-}
 
 // Restores a new text from make (salt) per iteration, timing only the restore. Each text's root
 // gains sliceSolo="1", so that "restored" tells the share of restores that took the text.
@@ -92,7 +83,7 @@ void restoreFresh (benchmark::State& state, Make&& make)
     for (auto _ : state)
     {
         state.PauseTiming();
-        const auto block = blockOfText (make (salt++).replaceFirstOccurrenceOf ("<FrayloomPro", "<FrayloomPro sliceSolo=\"1\""));
+        const auto block = kit::stateBlock (make (salt++).replaceFirstOccurrenceOf ("<FrayloomPro", "<FrayloomPro sliceSolo=\"1\""));
         bytes = (double) block.getSize();
         processor->sliceSolo = 0;
         state.ResumeTiming();

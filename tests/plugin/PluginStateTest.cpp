@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/StateBlock.h"
 #include "model/Parameters.h"
 #include "plugin/PluginTestKit.h"
 
@@ -9,22 +10,8 @@ using plugintest::ProcessorFixture;
 
 namespace
 {
-    // The framework's binary form of an XML text: magic, length, text, zero.
-    juce::MemoryBlock rawBlock (const char* text, size_t numBytes)
-    {
-        juce::MemoryBlock b;
-        juce::MemoryOutputStream out (b, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) numBytes);
-        out.write (text, numBytes);
-        out.writeByte (0);
-        return b;
-    }
-
-    juce::MemoryBlock blockOf (const juce::String& xmlText)
-    {
-        return rawBlock (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    }
+    const auto rawBlock = kit::rawStateBlock;
+    const auto blockOf = kit::stateBlock;
 
     std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& b)
     {

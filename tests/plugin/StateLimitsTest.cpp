@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/RandomBank.h"
+#include "kit/StateBlock.h"
 #include "model/Parameters.h"
 #include "model/Validation.h"
 #include "plugin/PluginTestKit.h"
@@ -17,17 +18,7 @@ using plugintest::ProcessorFixture;
 
 namespace
 {
-    // The framework's binary form of an XML text: magic, length, text, zero.
-    juce::MemoryBlock blockOf (const juce::String& text)
-    {
-        juce::MemoryBlock b;
-        juce::MemoryOutputStream out (b, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return b;
-    }
+    const auto blockOf = kit::stateBlock;
 
     juce::String repeated (int n, const std::function<juce::String (int)>& piece)
     {
