@@ -439,16 +439,11 @@ void Granulator::process (const Ring& ring, double centre, double rate, double g
         sumL += v * g.gainL * l;
         sumR += v * g.gainR * rr;
     }
-    if (sumV > 0.25f)
-    {
-        left = sumL / sumV;
-        right = sumR / sumV;
-    }
-    else
-    {
-        left = sumL;
-        right = sumR;
-    }
+    // Normalised by the window sum, but never divided by less than 0.25: where few grains overlap the
+    // output fades with their windows instead of jumping down to the bare sum as the sum crosses 0.25.
+    const float norm = std::max (sumV, 0.25f);
+    left = sumL / norm;
+    right = sumR / norm;
 }
 
 } // namespace nib
