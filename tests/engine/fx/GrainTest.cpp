@@ -67,6 +67,14 @@ TEST (Grain, LongerGrainsTakeOverWithoutAJump)
         expectSmoothAfterTheChange (c);
 }
 
+// Shorter grains start faster than the long ones end: a new grain waits for a voice instead of cutting one
+// that still sounds out of the sum.
+TEST (Grain, ShorterGrainsWaitForAVoice)
+{
+    for (const SizeChange c : { SizeChange { 150.0, 20.0, 3, 0.6 }, SizeChange { 150.0, 20.0, 4, 0.0 } })
+        expectSmoothAfterTheChange (c);
+}
+
 // Pitch 0 and jitter 0 play the input back 12 samples plus a third of a grain late, at most 12 ms.
 TEST (Grain, PlainGrainsAreALateCopy)
 {
