@@ -40,6 +40,14 @@ struct Prism
     bool snap = true;
     bool tablesBuilt = false;  // bands and loopPeak hold for sampleRate
 
+    // A delay that glides far moves its read head fast enough to sweep the echoes' pitch: a chirp at every
+    // new scatter or time. Such a change fades from the old delays to the new ones instead, as the Echo
+    // does; small changes (a slowly modulated spread) still glide.
+    static constexpr double kLargestGlide = 64.0;  // [samples]
+    double fadeFrom[kVoices] {};  // delays faded out [samples]
+    double fade = 1.0;            // 0..1 through the fade; 1 when none runs
+    double fadeStep = 1.0 / 1440.0;  // per sample: 30 ms
+
     // Peak over frequency of the summed band responses times their levels, for tilt -1..1 (prepare).
     std::array<double, kLoopTableSize> loopPeak {};
     double bandSumPeak = 1.0;  // the same peak with every level 1
