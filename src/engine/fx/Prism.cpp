@@ -28,6 +28,9 @@ void Prism::prepare (double fs)
     lineR.prepare (3.0, fs);
     rng = 622938u;
     fadeStep = 1.0 / (0.03 * fs);
+    for (auto& l : level)
+        l.setTime (0.02, fs);
+    loopBound.setTime (0.02, fs);
     if (fs == sampleRate && tablesBuilt)
     {
         reset();  // the bands and the loop-gain table depend on the rate alone
@@ -103,6 +106,7 @@ void Prism::reset() noexcept
     std::fill (std::begin (bands.ic2), std::end (bands.ic2), 0.0);
     std::fill (std::begin (delay), std::end (delay), 0.0);
     fade = 1.0;
+    settling = false;
     snap = true;
 }
 
@@ -125,7 +129,7 @@ double Prism::loopGainBound (double tilt) const noexcept
     return loopPeak[static_cast<size_t> (i)] + (loopPeak[static_cast<size_t> (i + 1)] - loopPeak[static_cast<size_t> (i)]) * f;
 }
 
-void Prism::set (double time, double spread, double feedbackAmount, double tilt, double scatter) noexcept
+void Prism::set (double time, double spread, double feedbackIn, double tilt, double scatter) noexcept
 {
     double next[kVoices];
     for (int i = 0; i < kVoices; ++i)
@@ -133,13 +137,21 @@ void Prism::set (double time, double spread, double feedbackAmount, double tilt,
         const double x = voicePosition (i);
         const double seconds = time * std::exp2 (2.0 * spread * x) * (1.0 + 0.45 * scatter * offset[i]);
         next[i] = std::max (0.002, std::min (seconds, 2.9)) * sampleRate;  // NaN falls to 2 ms
-        level[i] = 0.55 * std::exp2 (2.0 * tilt * x);
+        level[i].target = 0.55 * std::exp2 (2.0 * tilt * x);
     }
+
+    // The band sum can exceed unity where neighbouring bands overlap and with tilt; scale the feedback
+    // by its peak so the loop gain stays at or below 0.95 at every setting.
+    feedbackAmount = kMaxLoopGain * std::clamp (feedbackIn, 0.0, 1.0);
+    loopBound.target = std::max (1.0, loopGainBound (tilt));
 
     if (snap)
     {
         std::copy (std::begin (next), std::end (next), std::begin (target));
         std::copy (std::begin (next), std::end (next), std::begin (delay));
+        for (auto& l : level)
+            l.jumpTo (l.target);
+        loopBound.jumpTo (loopBound.target);
         fade = 1.0;
         snap = false;
     }
@@ -157,10 +169,8 @@ void Prism::set (double time, double spread, double feedbackAmount, double tilt,
         std::copy (std::begin (next), std::end (next), std::begin (target));
     }
 
-    // The band sum can exceed unity where neighbouring bands overlap and with tilt; scale the feedback
-    // by its peak so the loop gain stays at or below 0.95 at every setting.
-    const double f = std::clamp (feedbackAmount, 0.0, 1.0);
-    feedback = kMaxLoopGain * f / std::max (1.0, loopGainBound (tilt));
+    settling = ! (loopBound.settled() && std::all_of (std::begin (level), std::end (level), [] (const Smoother& l) { return l.settled(); }));
+    feedback = feedbackAmount / loopBound.value;
 }
 
 void Prism::process (float* left, float* right, int numSamples) noexcept
@@ -179,7 +189,7 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
 
     alignas (32) double gain[kLanes];
     for (int i = 0; i < kVoices; ++i)
-        gain[i] = gain[i + kVoices] = kBandDamping * level[i];
+        gain[i] = gain[i + kVoices] = kBandDamping * level[i].value;
 
     // Lanes in pairs (Simd.h keeps each lane's arithmetic exactly as it is alone): left voices i, i + 1
     // in pair i / 2, right voices in pair 6 + i / 2.
@@ -212,6 +222,9 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
 
     for (int s = 0; s < numSamples; ++s)
     {
+        if (settling)
+            glideSettings (gain);
+
         for (int k = 0; k < kVoicePairs; ++k)
         {
             const Double2 dv = Double2::load (delay + 2 * k);
@@ -288,6 +301,18 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
         left[s] = static_cast<float> (sumL);
         right[s] = static_cast<float> (sumR);
     }
+}
+
+void Prism::glideSettings (double* gain) noexcept
+{
+    bool moving = false;
+    for (int i = 0; i < kVoices; ++i)
+    {
+        gain[i] = gain[i + kVoices] = kBandDamping * level[i].step();
+        moving = moving || ! level[i].settled();
+    }
+    feedback = feedbackAmount / loopBound.step();
+    settling = moving || ! loopBound.settled();
 }
 
 } // namespace nib

@@ -27,9 +27,10 @@ struct PrismSettings
 
 // A held chord on each side (A major left, E major right, every harmonic below 5.5 kHz) through a Prism set
 // to `before`, then from `at` (a multiple of 16) on to `after`, with new voice offsets drawn there and every
-// `redraw` samples after it when that is not 0 (as each new Prism cell or block does); the chord with the
-// echoes added, as a send at half mix plays them.
-kit::Stereo prismChange (const PrismSettings& before, const PrismSettings& after, int at, int redraw, int n)
+// `redraw` samples after it when that is not 0 (as each new Prism cell or block does); with `flip`, the
+// settings go back and forth between the two every `flip` samples from `at` on (as a stepped modulator
+// moves them). The chord with the echoes added, as a send at half mix plays them.
+kit::Stereo prismChange (const PrismSettings& before, const PrismSettings& after, int at, int redraw, int n, int flip = 0)
 {
     const double fs = 48000.0;
     auto p = makePrism (fs);
@@ -41,7 +42,8 @@ kit::Stereo prismChange (const PrismSettings& before, const PrismSettings& after
     {
         if (redraw > 0 && pos >= at && (pos - at) % redraw == 0)
             p->drawOffsets();
-        const auto& s = pos < at ? before : after;
+        const bool changed = pos >= at && (flip == 0 || ((pos - at) / flip) % 2 == 0);
+        const auto& s = changed ? after : before;
         p->set (s.time, s.spread, s.feedback, s.tilt, s.scatter);
         p->process (io.left.data() + pos, io.right.data() + pos, 16);
     }
@@ -51,6 +53,19 @@ kit::Stereo prismChange (const PrismSettings& before, const PrismSettings& after
         io.right[(size_t) i] += dry.right[(size_t) i];
     }
     return io;
+}
+
+// No click (3x the local scale) and no burst (20 dB above 12 kHz) on either side from `at` on.
+void expectNoTick (const kit::Stereo& out, int at, const char* what)
+{
+    const int n = static_cast<int> (out.left.size());
+    for (const auto* side : { &out.left, &out.right })
+    {
+        const auto click = kit::worst (kit::clickProfile (*side), at, n);
+        const auto burst = kit::worst (kit::burstProfile (*side, 48000.0), at, n);
+        EXPECT_LT (click.measure, 3.0) << what << ", sample " << click.at;
+        EXPECT_LT (burst.measure, 20.0) << what << ", sample " << burst.at;
+    }
 }
 
 } // namespace
@@ -297,14 +312,7 @@ TEST (Prism, NewScatterOrTimeFadesWithoutAChirp)
     const int at = 48000, n = 144000;
     for (const auto& c : cases)
     {
-        const auto out = prismChange (lane, c.after, at, c.redraw, n);
-        for (const auto* side : { &out.left, &out.right })
-        {
-            const auto click = kit::worst (kit::clickProfile (*side), at, n);
-            const auto burst = kit::worst (kit::burstProfile (*side, 48000.0), at, n);
-            EXPECT_LT (click.measure, 3.0) << c.what << ", sample " << click.at;
-            EXPECT_LT (burst.measure, 20.0) << c.what << ", sample " << burst.at;
-        }
+        expectNoTick (prismChange (lane, c.after, at, c.redraw, n), at, c.what);
     }
 
     // Once the 30 ms fade is over the echoes come back at the new time, not somewhere on the way to it.
@@ -321,4 +329,38 @@ TEST (Prism, NewScatterOrTimeFadesWithoutAChirp)
     auto io = kit::dual (kit::impulse (2000, 0));
     kit::processInPieces (*p, io);
     EXPECT_EQ (kit::onset (io.left, 1e-9f), 960);
+}
+
+// A new tilt (a random modulator steps it every 1/16) changes the level of every band: stepped, the echoes
+// jump. They glide over 20 ms instead.
+TEST (Prism, NewTiltGlides)
+{
+    struct Case
+    {
+        const char* what;
+        PrismSettings before, after;
+    };
+    const Case cases[] = {
+        { "tilt +60 % and -60 %", { 0.125, 0.9, 0.6, 0.6, 0.0 }, { 0.125, 0.9, 0.6, -0.6, 0.0 } },
+        { "tilt 0 and +100 %, short echoes", { 0.02, 0.3, 0.8, 0.0, 0.0 }, { 0.02, 0.3, 0.8, 1.0, 0.0 } },
+    };
+    const int at = 48000, n = 144000;
+    for (const auto& c : cases)
+    {
+        expectNoTick (prismChange (c.before, c.after, at, 0, n, 6000), at, c.what);
+    }
+
+    // While the levels glide, the loop gain stays below 1: at full feedback, with the tilt flipping between
+    // its ends every 1/16, the repeats still die away once the input stops.
+    auto p = makePrism (48000.0);
+    const int burstEnd = 9600, total = 96000;
+    kit::Stereo io (kit::noise (total, 7), kit::noise (total, 9));
+    std::fill (io.left.begin() + burstEnd, io.left.end(), 0.0f);
+    std::fill (io.right.begin() + burstEnd, io.right.end(), 0.0f);
+    for (int pos = 0; pos < total; pos += 16)
+    {
+        p->set (0.004, 0.0, 1.0, (pos / 6000) % 2 == 0 ? -1.0 : 1.0, 0.0);
+        p->process (io.left.data() + pos, io.right.data() + pos, 16);
+    }
+    EXPECT_LT (kit::rmsDb (std::span<const float> (io.left).subspan (72000)), -80.0);
 }
