@@ -82,7 +82,10 @@ void MultiFilter::aim (Channel& ch, double target) noexcept
     }
     else
     {
-        ch.glide += (p - ch.glide) * std::min (1.0, 16.0 / (0.0015 * sampleRate));
+        // A new vowel moves narrow formant bands by up to two octaves; swept within the cutoff's 1.5 ms
+        // they cannot follow and the output bends sharply, a tick. 4 ms is smooth and still a quick change.
+        const double seconds = kind == 2 ? 0.004 : 0.0015;
+        ch.glide += (p - ch.glide) * std::min (1.0, 16.0 / (seconds * sampleRate));
         if (std::abs (ch.glide - p) < 1.0e-6)
             ch.glide = p;
     }

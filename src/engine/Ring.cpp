@@ -348,6 +348,21 @@ double Granulator::align (const Ring& ring, double s, double r, int L) const noe
     return startPosition (ring, static_cast<double> (chosen) + (prev.pos - prevFloor), r, L);
 }
 
+int Granulator::freeVoice (int grains) const noexcept
+{
+    for (int k = 0; k < kMaxGrains; ++k)
+        if (! grain[k].on)
+            return k;
+
+    // Every voice sounds. A grain cut short would drop out of the sum at once: only one in its last few
+    // samples gives way, as happens in steady play when the length is not a multiple of the grain count.
+    int ending = 0;
+    for (int k = 1; k < kMaxGrains; ++k)
+        if (grain[k].length - grain[k].age < grain[ending].length - grain[ending].age)
+            ending = k;
+    return grain[ending].length - grain[ending].age < grains ? ending : -1;
+}
+
 void Granulator::process (const Ring& ring, double centre, double rate, double grainLength, double jitter,
                           double spread, float& left, float& right, int grains) noexcept
 {
@@ -383,7 +398,7 @@ void Granulator::process (const Ring& ring, double centre, double rate, double g
     {
         --countdown;
     }
-    else
+    else if (const int slot = freeVoice (h); slot >= 0)  // otherwise it waits for a voice to end
     {
         double c = centre;
         if (jitter > 0.001)
@@ -396,18 +411,6 @@ void Granulator::process (const Ring& ring, double centre, double rate, double g
         double s = startPosition (ring, c, r, L);
         if (jitter < 0.05 && grain[last].on)
             s = align (ring, s, r, L);
-
-        int slot = -1;
-        for (int k = 0; k < kMaxGrains && slot < 0; ++k)
-            if (! grain[k].on)
-                slot = k;
-        if (slot < 0)
-        {
-            slot = 0;
-            for (int k = 1; k < kMaxGrains; ++k)
-                if (grain[k].age > grain[slot].age)
-                    slot = k;
-        }
 
         const float D = static_cast<float> (spread * -0.85) * sign;
         sign = -sign;
@@ -439,16 +442,11 @@ void Granulator::process (const Ring& ring, double centre, double rate, double g
         sumL += v * g.gainL * l;
         sumR += v * g.gainR * rr;
     }
-    if (sumV > 0.25f)
-    {
-        left = sumL / sumV;
-        right = sumR / sumV;
-    }
-    else
-    {
-        left = sumL;
-        right = sumR;
-    }
+    // Normalised by the window sum, but never divided by less than 0.25: where few grains overlap the
+    // output fades with their windows instead of jumping down to the bare sum as the sum crosses 0.25.
+    const float norm = std::max (sumV, 0.25f);
+    left = sumL / norm;
+    right = sumR / norm;
 }
 
 } // namespace nib

@@ -114,7 +114,8 @@ struct GrainVoice
 };
 
 // Up to four overlapping sin^2 grains over one ring, normalised by the window sum. New grains follow the
-// waveform of the grain before them (a short correlation search) unless the jitter scatters them.
+// waveform of the grain before them (a short correlation search) unless the jitter scatters them. A new
+// grain waits for a voice rather than cut one short.
 struct Granulator
 {
     static constexpr int kMaxGrains = 4;
@@ -141,6 +142,8 @@ struct Granulator
                   double spread, float& left, float& right, int grains) noexcept;
 
 private:
+    // The voice a new grain takes when `grains` overlap, or -1 while every voice still sounds.
+    int freeVoice (int grains) const noexcept;
     double startPosition (const Ring& ring, double c, double r, int L) const noexcept;
     double align (const Ring& ring, double s, double r, int L) const noexcept;
 };

@@ -460,7 +460,7 @@ TEST (Granulator, JitterFollowsTheSeededSequence)
     EXPECT_EQ (starts, 10000 / 1000 - 1);  // every L/h samples after the initial layout
 }
 
-TEST (Granulator, SpreadAlternatesSidesAndSlotsReuseTheOldest)
+TEST (Granulator, SpreadAlternatesSidesAndNewGrainsWaitForAVoice)
 {
     GranFixture f;
     f.fill (100000, [] (int64_t) { return 0.25; });
@@ -490,9 +490,11 @@ TEST (Granulator, SpreadAlternatesSidesAndSlotsReuseTheOldest)
         }
     }
 
-    // With every grain on, the oldest is replaced (the lower index on a tie).
+    // With every grain on, a new one is due but none is cut short: it waits until the grain closest to its
+    // end (the lower index on a tie) is within its last 3 samples (fewer than the 4 grains), then takes it.
     f.gran.started = true;
     f.gran.countdown = 0;
+    f.gran.last = 0;
     const int ages[4] = { 10, 300, 300, 5 };
     for (int k = 0; k < 4; ++k)
     {
@@ -500,8 +502,16 @@ TEST (Granulator, SpreadAlternatesSidesAndSlotsReuseTheOldest)
         f.gran.grain[k].age = ages[k];
         f.gran.grain[k].length = 400;
     }
+    for (int n = 0; n < 97; ++n)
+    {
+        f.gran.process (f.ring, 50000.0, 1.0, 400.0, 0.5, 1.0, l, r, 4);
+        ASSERT_EQ (f.gran.grain[1].age, 301 + n) << "no grain starts while all four sound";
+        ASSERT_EQ (f.gran.last, 0);
+    }
     f.gran.process (f.ring, 50000.0, 1.0, 400.0, 0.5, 1.0, l, r, 4);
     EXPECT_EQ (f.gran.last, 1);
+    EXPECT_EQ (f.gran.grain[1].age, 1);
+    EXPECT_EQ (f.gran.grain[2].age, 398);
 }
 
 TEST (Granulator, StartsStayInsideTheRecording)

@@ -4,6 +4,7 @@
 
 #include "engine/Filter.h"
 #include "factory/FactoryBank.h"
+#include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
 #include "kit/Signals.h"
 
@@ -171,6 +172,42 @@ TEST (VowelGlide, ChangesOnASustainedChordAddNoClick)
         EXPECT_LE (change, held) << "vowel " << c.from.position << " > " << c.to.position << ", resonance "
                                  << c.from.resonance << " > " << c.to.resonance << ", shift " << c.from.shift
                                  << " > " << c.to.shift;
+    }
+}
+
+TEST (VowelGlide, NewVowelSweepsTheFormantsWithoutAKink)
+{
+    // A new vowel moves the formants by up to two octaves; swept in a millisecond or two, the narrow bands
+    // cannot follow and the output bends sharply (a tick on a held chord, whose top is 5.5 kHz). The
+    // chords and vowels differ left and right, as a Vowel cell's Spread sets them.
+    struct Case
+    {
+        double fromLeft, fromRight, toLeft, toRight, resonance;
+    };
+    const Case cases[] = {
+        { 3.38, 3.58, 1.9, 2.1, 0.55 },  // O to I
+        { 1.0, 1.2, 3.0, 3.2, 0.75 },    // E to O
+        { 4.0, 4.0, 0.0, 0.0, 0.85 },    // U to A
+    };
+    const int n = 48000, at = 24000;
+    const kit::Stereo dry (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, n, 0.4f, 5500.0), kit::sawChord ({ 164.81, 207.65, 246.94, 329.63 }, kFs, n, 0.4f, 5500.0));
+    for (const auto& c : cases)
+    {
+        FilterStage stage;
+        stage.prepare (kFs);
+        stage.setMode (MultiFilter::kVowel);
+        kit::Stereo io = dry;
+        for (int pos = 0; pos < n; pos += 16)
+        {
+            stage.set (pos < at ? c.fromLeft : c.toLeft, pos < at ? c.fromRight : c.toRight, c.resonance, 0.0);
+            stage.process (io.left.data() + pos, io.right.data() + pos, 16);
+        }
+        for (const auto* side : { &io.left, &io.right })
+        {
+            const auto click = kit::worst (kit::clickProfile (*side), at - 2048, at + 4096);
+            EXPECT_LT (click.measure, 3.0) << "vowel " << c.fromLeft << " > " << c.toLeft << (side == &io.left ? " left" : " right")
+                                           << ", sample " << click.at;
+        }
     }
 }
 

@@ -27,6 +27,10 @@ void Prism::prepare (double fs)
     lineL.prepare (3.0, fs);
     lineR.prepare (3.0, fs);
     rng = 622938u;
+    fadeStep = 1.0 / (0.03 * fs);
+    for (auto& l : level)
+        l.setTime (0.02, fs);
+    loopBound.setTime (0.02, fs);
     if (fs == sampleRate && tablesBuilt)
     {
         reset();  // the bands and the loop-gain table depend on the rate alone
@@ -101,6 +105,8 @@ void Prism::reset() noexcept
     std::fill (std::begin (bands.ic1), std::end (bands.ic1), 0.0);
     std::fill (std::begin (bands.ic2), std::end (bands.ic2), 0.0);
     std::fill (std::begin (delay), std::end (delay), 0.0);
+    fade = 1.0;
+    settling = false;
     snap = true;
 }
 
@@ -123,26 +129,48 @@ double Prism::loopGainBound (double tilt) const noexcept
     return loopPeak[static_cast<size_t> (i)] + (loopPeak[static_cast<size_t> (i + 1)] - loopPeak[static_cast<size_t> (i)]) * f;
 }
 
-void Prism::set (double time, double spread, double feedbackAmount, double tilt, double scatter) noexcept
+void Prism::set (double time, double spread, double feedbackIn, double tilt, double scatter) noexcept
 {
+    double next[kVoices];
     for (int i = 0; i < kVoices; ++i)
     {
         const double x = voicePosition (i);
         const double seconds = time * std::exp2 (2.0 * spread * x) * (1.0 + 0.45 * scatter * offset[i]);
-        target[i] = std::max (0.002, std::min (seconds, 2.9)) * sampleRate;  // NaN falls to 2 ms
-        level[i] = 0.55 * std::exp2 (2.0 * tilt * x);
-    }
-
-    if (snap)
-    {
-        std::copy (std::begin (target), std::end (target), std::begin (delay));
-        snap = false;
+        next[i] = std::max (0.002, std::min (seconds, 2.9)) * sampleRate;  // NaN falls to 2 ms
+        level[i].target = 0.55 * std::exp2 (2.0 * tilt * x);
     }
 
     // The band sum can exceed unity where neighbouring bands overlap and with tilt; scale the feedback
     // by its peak so the loop gain stays at or below 0.95 at every setting.
-    const double f = std::clamp (feedbackAmount, 0.0, 1.0);
-    feedback = kMaxLoopGain * f / std::max (1.0, loopGainBound (tilt));
+    feedbackAmount = kMaxLoopGain * std::clamp (feedbackIn, 0.0, 1.0);
+    loopBound.target = std::max (1.0, loopGainBound (tilt));
+
+    if (snap)
+    {
+        std::copy (std::begin (next), std::end (next), std::begin (target));
+        std::copy (std::begin (next), std::end (next), std::begin (delay));
+        for (auto& l : level)
+            l.jumpTo (l.target);
+        loopBound.jumpTo (loopBound.target);
+        fade = 1.0;
+        snap = false;
+    }
+    else if (fade >= 1.0)  // while a fade runs, new delays wait for a later set
+    {
+        bool far = false;
+        for (int i = 0; i < kVoices; ++i)
+            far = far || ! (std::abs (next[i] - target[i]) <= kLargestGlide);
+        if (far)
+        {
+            std::copy (std::begin (delay), std::end (delay), std::begin (fadeFrom));
+            std::copy (std::begin (next), std::end (next), std::begin (delay));
+            fade = 0.0;
+        }
+        std::copy (std::begin (next), std::end (next), std::begin (target));
+    }
+
+    settling = ! (loopBound.settled() && std::all_of (std::begin (level), std::end (level), [] (const Smoother& l) { return l.settled(); }));
+    feedback = feedbackAmount / loopBound.value;
 }
 
 void Prism::process (float* left, float* right, int numSamples) noexcept
@@ -161,7 +189,7 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
 
     alignas (32) double gain[kLanes];
     for (int i = 0; i < kVoices; ++i)
-        gain[i] = gain[i + kVoices] = kBandDamping * level[i];
+        gain[i] = gain[i + kVoices] = kBandDamping * level[i].value;
 
     // Lanes in pairs (Simd.h keeps each lane's arithmetic exactly as it is alone): left voices i, i + 1
     // in pair i / 2, right voices in pair 6 + i / 2.
@@ -173,21 +201,42 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
     alignas (16) double contrib[kLanes];
     Double2 frac[kPairs];
 
+    // Where lane pair k reads for the delays `dv`: whole samples into `into`, the fractions into `parts`.
+    auto place = [&] (const Double2& dv, int k, int32_t* into, Double2* parts) noexcept
+    {
+        // Distances are positive, so truncation is the floor.
+        const Double2 dl = dv.clamp (two, far);
+        const Double2 dr = (dv * later).clamp (two, far);
+        dl.truncate (into + 2 * k);
+        dr.truncate (into + kVoices + 2 * k);
+        parts[k] = dl - dl.truncated();
+        parts[kVoicePairs + k] = dr - dr.truncated();
+    };
+
+    // The delays being faded out stand still, so their reads are placed once per call.
+    alignas (16) int32_t wholeOld[kLanes];
+    Double2 fracOld[kPairs];
+    if (fade < 1.0)
+        for (int k = 0; k < kVoicePairs; ++k)
+            place (Double2::load (fadeFrom + 2 * k), k, wholeOld, fracOld);
+
     for (int s = 0; s < numSamples; ++s)
     {
+        if (settling)
+            glideSettings (gain);
+
         for (int k = 0; k < kVoicePairs; ++k)
         {
             const Double2 dv = Double2::load (delay + 2 * k);
             const Double2 now = dv + glide * (Double2::load (target + 2 * k) - dv);
             now.store (delay + 2 * k);
-            // Distances are positive, so truncation is the floor.
-            const Double2 dl = now.clamp (two, far);
-            const Double2 dr = (now * later).clamp (two, far);
-            dl.truncate (whole + 2 * k);
-            dr.truncate (whole + kVoices + 2 * k);
-            frac[k] = dl - dl.truncated();
-            frac[kVoicePairs + k] = dr - dr.truncated();
+            place (now, k, whole, frac);
         }
+
+        const bool fading = fade < 1.0;
+        const double w = fading ? fade * fade * (3.0 - 2.0 * fade) : 1.0;
+        if (fading)
+            fade = std::min (fade + fadeStep, 1.0);
 
         const uint64_t posL = lineL.writeIndex;
         const uint64_t posR = lineR.writeIndex;
@@ -197,23 +246,30 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
             // float arrays, every pair of them stalled on a store the load could not be forwarded from.
             const float* b = k < kVoicePairs ? bufL : bufR;
             const uint64_t pos = k < kVoicePairs ? posL : posR;
-            const uint64_t baseA = pos - static_cast<uint64_t> (whole[2 * k]);
-            const uint64_t baseB = pos - static_cast<uint64_t> (whole[2 * k + 1]);
-            auto at = [b, mask] (uint64_t a, uint64_t c) noexcept
+            auto read = [b, mask, pos, k] (const int32_t* at, const Double2& t) noexcept
             {
-                return Double2 (static_cast<double> (b[a & mask]), static_cast<double> (b[c & mask]));
+                const uint64_t baseA = pos - static_cast<uint64_t> (at[2 * k]);
+                const uint64_t baseB = pos - static_cast<uint64_t> (at[2 * k + 1]);
+                auto pair = [b, mask] (uint64_t a, uint64_t c) noexcept
+                {
+                    return Double2 (static_cast<double> (b[a & mask]), static_cast<double> (b[c & mask]));
+                };
+                return catmullRom (t, pair (baseA + 1, baseB + 1), pair (baseA, baseB), pair (baseA - 1, baseB - 1),
+                                   pair (baseA - 2, baseB - 2));
             };
             // Each read walks forward a sample at a time through seconds-old sound, 24 streams no
             // hardware prefetcher follows: the line two ahead is asked for now, each lane every 4th sample.
             if (((s ^ k) & 3) == 0)
             {
-                prefetch (b + ((baseA + kAhead) & mask));
-                prefetch (b + ((baseB + kAhead) & mask));
+                prefetch (b + ((pos - static_cast<uint64_t> (whole[2 * k]) + kAhead) & mask));
+                prefetch (b + ((pos - static_cast<uint64_t> (whole[2 * k + 1]) + kAhead) & mask));
             }
-            const Double2 t = frac[k];
-            const Double2 q0 = at (baseA + 1, baseB + 1), q1 = at (baseA, baseB);
-            const Double2 q2 = at (baseA - 1, baseB - 1), q3 = at (baseA - 2, baseB - 2);
-            const Double2 tap = catmullRom (t, q0, q1, q2, q3);
+            Double2 tap = read (whole, frac[k]);
+            if (fading)
+            {
+                const Double2 old = read (wholeOld, fracOld[k]);
+                tap = old + (tap - old) * Double2 (w);
+            }
             const Double2 ic1 = Double2::load (bands.ic1 + 2 * k), ic2 = Double2::load (bands.ic2 + 2 * k);
             const Double2 a1 = Double2::load (bands.a1 + 2 * k), a2 = Double2::load (bands.a2 + 2 * k);
             const Double2 a3 = Double2::load (bands.a3 + 2 * k);
@@ -245,6 +301,18 @@ void Prism::process (float* left, float* right, int numSamples) noexcept
         left[s] = static_cast<float> (sumL);
         right[s] = static_cast<float> (sumR);
     }
+}
+
+void Prism::glideSettings (double* gain) noexcept
+{
+    bool moving = false;
+    for (int i = 0; i < kVoices; ++i)
+    {
+        gain[i] = gain[i + kVoices] = kBandDamping * level[i].step();
+        moving = moving || ! level[i].settled();
+    }
+    feedback = feedbackAmount / loopBound.step();
+    settling = moving || ! loopBound.settled();
 }
 
 } // namespace nib

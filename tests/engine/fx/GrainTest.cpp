@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/Grain.h"
+#include "kit/Clicks.h"
 #include "kit/Signals.h"
 
 #include <cmath>
@@ -17,7 +18,62 @@ std::unique_ptr<nib::Grain> makeGrain (double sizeMs, int density, double semito
     return g;
 }
 
+// A held chord on each side (A major left, E major right, every harmonic below 5.5 kHz) through a Grain whose
+// size changes from `fromMs` to `toMs` half way, set every 16 samples as the rack does. On so dull a chord a
+// click reads far above 3 on the click measure and a tick far above 20 dB in the band above 12 kHz.
+struct SizeChange
+{
+    double fromMs, toMs;
+    int density;
+    double jitter;
+};
+
+constexpr int kChangeAt = 24000;
+
+kit::Stereo playSizeChange (const SizeChange& c)
+{
+    const double fs = 48000.0;
+    const int n = 2 * kChangeAt;
+    kit::Stereo io (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, fs, n, 0.4f, 5500.0),
+                    kit::sawChord ({ 164.81, 207.65, 246.94, 329.63 }, fs, n, 0.4f, 5500.0));
+    auto g = makeGrain (c.fromMs, c.density, 0.0, c.jitter, 0.8);
+    for (int pos = 0; pos < n; pos += 16)
+    {
+        g->set (pos < kChangeAt ? c.fromMs : c.toMs, c.density, 0.0, c.jitter, 0.8);
+        g->process (io.left.data() + pos, io.right.data() + pos, 16);
+    }
+    return io;
+}
+
+void expectSmoothAfterTheChange (const SizeChange& c)
+{
+    const auto out = playSizeChange (c);
+    for (const auto* side : { &out.left, &out.right })
+    {
+        const auto click = kit::worst (kit::clickProfile (*side), kChangeAt, out.size());
+        const auto burst = kit::worst (kit::burstProfile (*side, 48000.0), kChangeAt, out.size());
+        EXPECT_LT (click.measure, 3.0) << c.fromMs << " ms > " << c.toMs << " ms, " << c.density << " grains, sample " << click.at;
+        EXPECT_LT (burst.measure, 20.0) << c.fromMs << " ms > " << c.toMs << " ms, " << c.density << " grains, sample " << burst.at;
+    }
+}
+
 } // namespace
+
+// Longer grains overlap less for a while: the window sum dips, and the level follows it down and back up
+// smoothly instead of stepping between the normalised and the bare sum.
+TEST (Grain, LongerGrainsTakeOverWithoutAJump)
+{
+    for (const SizeChange c : { SizeChange { 20.0, 150.0, 3, 0.6 }, SizeChange { 20.0, 150.0, 2, 0.0 } })
+        expectSmoothAfterTheChange (c);
+}
+
+// Shorter grains start faster than the long ones end: a new grain waits for a voice instead of cutting one
+// that still sounds out of the sum.
+TEST (Grain, ShorterGrainsWaitForAVoice)
+{
+    for (const SizeChange c : { SizeChange { 150.0, 20.0, 3, 0.6 }, SizeChange { 150.0, 20.0, 4, 0.0 } })
+        expectSmoothAfterTheChange (c);
+}
 
 // Pitch 0 and jitter 0 play the input back 12 samples plus a third of a grain late, at most 12 ms.
 TEST (Grain, PlainGrainsAreALateCopy)

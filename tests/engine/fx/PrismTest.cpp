@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/Prism.h"
+#include "kit/Clicks.h"
 #include "kit/Signals.h"
 
 #include <algorithm>
@@ -16,6 +17,55 @@ std::unique_ptr<nib::Prism> makePrism (double fs)
     auto p = std::make_unique<nib::Prism>();
     p->prepare (fs);
     return p;
+}
+
+// The settings of a Prism as its owner writes them, every 16 samples.
+struct PrismSettings
+{
+    double time, spread, feedback, tilt, scatter;
+};
+
+// A held chord on each side (A major left, E major right, every harmonic below 5.5 kHz) through a Prism set
+// to `before`, then from `at` (a multiple of 16) on to `after`, with new voice offsets drawn there and every
+// `redraw` samples after it when that is not 0 (as each new Prism cell or block does); with `flip`, the
+// settings go back and forth between the two every `flip` samples from `at` on (as a stepped modulator
+// moves them). The chord with the echoes added, as a send at half mix plays them.
+kit::Stereo prismChange (const PrismSettings& before, const PrismSettings& after, int at, int redraw, int n, int flip = 0)
+{
+    const double fs = 48000.0;
+    auto p = makePrism (fs);
+    p->drawOffsets();
+    const kit::Stereo dry (kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, fs, n, 0.4f, 5500.0),
+                           kit::sawChord ({ 164.81, 207.65, 246.94, 329.63 }, fs, n, 0.4f, 5500.0));
+    kit::Stereo io = dry;
+    for (int pos = 0; pos < n; pos += 16)
+    {
+        if (redraw > 0 && pos >= at && (pos - at) % redraw == 0)
+            p->drawOffsets();
+        const bool changed = pos >= at && (flip == 0 || ((pos - at) / flip) % 2 == 0);
+        const auto& s = changed ? after : before;
+        p->set (s.time, s.spread, s.feedback, s.tilt, s.scatter);
+        p->process (io.left.data() + pos, io.right.data() + pos, 16);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        io.left[(size_t) i] += dry.left[(size_t) i];
+        io.right[(size_t) i] += dry.right[(size_t) i];
+    }
+    return io;
+}
+
+// No click (3x the local scale) and no burst (20 dB above 12 kHz) on either side from `at` on.
+void expectNoTick (const kit::Stereo& out, int at, const char* what)
+{
+    const int n = static_cast<int> (out.left.size());
+    for (const auto* side : { &out.left, &out.right })
+    {
+        const auto click = kit::worst (kit::clickProfile (*side), at, n);
+        const auto burst = kit::worst (kit::burstProfile (*side, 48000.0), at, n);
+        EXPECT_LT (click.measure, 3.0) << what << ", sample " << click.at;
+        EXPECT_LT (burst.measure, 20.0) << what << ", sample " << burst.at;
+    }
 }
 
 } // namespace
@@ -239,4 +289,78 @@ TEST (Prism, DifferentSignalsLeftAndRightStayApart)
     EXPECT_EQ (kit::peak (rightAlone.left), 0.0);
     EXPECT_TRUE (kit::samplesEqual (leftAlone.left, both.left));
     EXPECT_TRUE (kit::samplesEqual (rightAlone.right, both.right));
+}
+
+// A new scatter (drawn at every Prism start) or a new time moves the delays by thousands of samples. Gliding
+// there would sweep the read heads through the line at several times the recording speed, a chirp of the
+// echoes up to the top of the band; the echoes fade from the old delays to the new ones instead. On the
+// held chords a click reads far above 3 and a chirp far above 20 dB in the band above 12 kHz.
+TEST (Prism, NewScatterOrTimeFadesWithoutAChirp)
+{
+    const PrismSettings lane { 0.125, 0.9, 0.6, 0.6, 0.8 };  // a 1/16 Prism at 120 BPM, widely scattered
+    struct Case
+    {
+        const char* what;
+        PrismSettings after;
+        int redraw;
+    };
+    const Case cases[] = {
+        { "new offsets every 1/8", lane, 12000 },
+        { "time 1/16 to 1/8", { 0.25, 0.9, 0.6, 0.6, 0.8 }, 0 },
+        { "spread +90 % to -90 %", { 0.125, -0.9, 0.6, 0.6, 0.8 }, 0 },
+    };
+    const int at = 48000, n = 144000;
+    for (const auto& c : cases)
+    {
+        expectNoTick (prismChange (lane, c.after, at, c.redraw, n), at, c.what);
+    }
+
+    // Once the 30 ms fade is over the echoes come back at the new time, not somewhere on the way to it.
+    auto p = makePrism (48000.0);
+    p->set (0.01, 0.0, 0.0, 0.0, 0.0);
+    kit::Stereo quiet (1440);
+    kit::processInPieces (*p, quiet);
+    for (int i = 0; i < 90; ++i)
+    {
+        p->set (0.02, 0.0, 0.0, 0.0, 0.0);
+        kit::Stereo piece (16);
+        kit::processInPieces (*p, piece);
+    }
+    auto io = kit::dual (kit::impulse (2000, 0));
+    kit::processInPieces (*p, io);
+    EXPECT_EQ (kit::onset (io.left, 1e-9f), 960);
+}
+
+// A new tilt (a random modulator steps it every 1/16) changes the level of every band: stepped, the echoes
+// jump. They glide over 20 ms instead.
+TEST (Prism, NewTiltGlides)
+{
+    struct Case
+    {
+        const char* what;
+        PrismSettings before, after;
+    };
+    const Case cases[] = {
+        { "tilt +60 % and -60 %", { 0.125, 0.9, 0.6, 0.6, 0.0 }, { 0.125, 0.9, 0.6, -0.6, 0.0 } },
+        { "tilt 0 and +100 %, short echoes", { 0.02, 0.3, 0.8, 0.0, 0.0 }, { 0.02, 0.3, 0.8, 1.0, 0.0 } },
+    };
+    const int at = 48000, n = 144000;
+    for (const auto& c : cases)
+    {
+        expectNoTick (prismChange (c.before, c.after, at, 0, n, 6000), at, c.what);
+    }
+
+    // While the levels glide, the loop gain stays below 1: at full feedback, with the tilt flipping between
+    // its ends every 1/16, the repeats still die away once the input stops.
+    auto p = makePrism (48000.0);
+    const int burstEnd = 9600, total = 96000;
+    kit::Stereo io (kit::noise (total, 7), kit::noise (total, 9));
+    std::fill (io.left.begin() + burstEnd, io.left.end(), 0.0f);
+    std::fill (io.right.begin() + burstEnd, io.right.end(), 0.0f);
+    for (int pos = 0; pos < total; pos += 16)
+    {
+        p->set (0.004, 0.0, 1.0, (pos / 6000) % 2 == 0 ? -1.0 : 1.0, 0.0);
+        p->process (io.left.data() + pos, io.right.data() + pos, 16);
+    }
+    EXPECT_LT (kit::rmsDb (std::span<const float> (io.left).subspan (72000)), -80.0);
 }
