@@ -45,6 +45,25 @@ struct Smoother
     }
 };
 
+// A linear rise from 0 to 1 that rests at 1: the share of the input let into a cleared delay line, so
+// that its first delayed copy comes in instead of stepping in one delay later.
+struct FadeIn
+{
+    double value = 1.0;
+    double step = 1.0;  // per sample
+
+    void setTime (double seconds, double sampleRate) noexcept { step = 1.0 / std::max (seconds * sampleRate, 1.0); }
+    void restart() noexcept { value = 0.0; }
+    void finish() noexcept { value = 1.0; }
+
+    double next() noexcept
+    {
+        if (value < 1.0) [[unlikely]]
+            value = std::min (1.0, value + step);
+        return value;
+    }
+};
+
 // Rational tanh: exact +-1 beyond |x| = 5, never outside -1..1.
 inline double fastTanh (double x) noexcept
 {

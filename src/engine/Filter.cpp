@@ -45,8 +45,10 @@ void MultiFilter::prepare (double newSampleRate)
     vowelAttack = 1.0 - std::exp (-1.0 / (0.0002 * sampleRate));
     vowelRelease = std::exp (-1.0 / (0.1 * sampleRate));
     for (auto& ch : channel)
+    {
         ch.comb.prepare (1.0 / 18.0, sampleRate);
-    combFillStep = 1.0 / std::max (0.003 * sampleRate, 1.0);
+        ch.combFill.setTime (0.003, sampleRate);
+    }
     clear();
 }
 
@@ -61,7 +63,7 @@ void MultiFilter::clear() noexcept
             s = 0.0;
         ch.comb.clear();
         ch.combDamp = 0.0;
-        ch.combFill = 0.0;
+        ch.combFill.restart();
         ch.coefStep = 0.0;
         ch.stepsLeft = 0;
         ch.snap = true;
@@ -292,9 +294,7 @@ void MultiFilter::runComb (Channel& ch, float* x, int numSamples) noexcept
         ch.combDamp = flush (ch.combDamp + 0.75 * (y - ch.combDamp));
 
         const double in = x[i];
-        if (ch.combFill < 1.0) [[unlikely]]
-            ch.combFill = std::min (1.0, ch.combFill + combFillStep);
-        double v = in * ch.combFill + fb * ch.combDamp;
+        double v = in * ch.combFill.next() + fb * ch.combDamp;
         const double mag = std::abs (v);
         if (mag > 1.0)
             v = std::copysign (1.0 + fastTanh (mag - 1.0), v);

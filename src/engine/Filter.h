@@ -25,9 +25,7 @@ struct MultiFilter
         double ladder[4] {};               // one-pole stage states of the Ladder
         DelayLine comb;
         double combDamp = 0.0;             // one-pole low-pass state inside the comb feedback
-        // Share of the input written into the comb line: below 1 only for the first 3 ms after a clear,
-        // so that the first delayed copy rises instead of stepping in one comb period after the start.
-        double combFill = 1.0;
+        FadeIn combFill;                   // input into the comb line: rises over 3 ms after a clear
         double glide = 0.0;                // log2 of the cutoff [Hz], or the vowel position 0..4
         double coef = 0.0;                 // g = tan(w) of the section or ladder, or the comb delay [samples]
         double coefStep = 0.0;             // per-sample increment of coef
@@ -47,7 +45,6 @@ struct MultiFilter
     double shift = 0.0;         // fourth argument of FilterStage::set; the Vowel mode's formant shift [octaves]
     double damping = 1.4142;    // k of the resonant section, or the ladder feedback
     double combFeedback = 0.0;
-    double combFillStep = 1.0;  // per sample, 3 ms from 0 to 1
     double driveGain = 1.0;
     double driveTrim = 1.0;
     int32_t mode = 0;

@@ -403,19 +403,6 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
 void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) noexcept
 {
     float ol, orr;
-    if (fades == 1)  // the usual case: one jump at a time
-    {
-        FadeHead& h = fade[0];
-        const double v = smoothstep (static_cast<double> (h.left) / (h.length + 1));
-        ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
-        l = static_cast<float> ((1.0 - v) * l + v * h.gain * panLeft (h.pan) * ol);
-        r = static_cast<float> ((1.0 - v) * r + v * h.gain * panRight (h.pan) * orr);
-        h.pos += h.rate;
-        if (--h.left <= 0)
-            fades = 0;
-        return;
-    }
-
     double v[kFadeHeads] {};
     for (int k = 0; k < fades; ++k)
         v[k] = smoothstep (static_cast<double> (fade[k].left) / (fade[k].length + 1));

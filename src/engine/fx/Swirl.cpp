@@ -33,8 +33,8 @@ void Swirl::prepare (double fs)
     restartFadeOut.setTime (0.02, fs);
     restartFade.jumpTo (0.0);
     restartFadeOut.jumpTo (0.0);
-    lineFillStep = 1.0 / std::max (0.003 * fs, 1.0);
-    lineFill = 1.0;
+    lineFill.setTime (0.003, fs);
+    lineFill.finish();
     for (Channel* c : { &left, &right })
     {
         std::fill (std::begin (c->ap), std::end (c->ap), 0.0);
@@ -53,14 +53,14 @@ void Swirl::reset() noexcept
     }
     restartFade.jumpTo (0.0);
     restartFadeOut.jumpTo (0.0);
-    lineFill = 1.0;
+    lineFill.finish();
     snap = true;
 }
 
 void Swirl::wake() noexcept
 {
     reset();
-    lineFill = 0.0;
+    lineFill.restart();
 }
 
 void Swirl::restartLfo() noexcept
@@ -201,7 +201,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
             }
             alignas (16) double y[2];
             ((v[2] + (v[0] + v[1])) * 0.45).store (y);
-            const double fill = stepFill();
+            const double fill = lineFill.next();
             for (int side = 0; side < 2; ++side)
             {
                 const double x = io[side][i];
@@ -215,7 +215,7 @@ void Swirl::run (float* l, float* r, int numSamples) noexcept
             fastSin (Double2 (p[0], p[1])).store (sines);
             if (restartFadeOut.value != 0.0) [[unlikely]]
                 fadeFromRestart (sines);
-            const double fill = stepFill();
+            const double fill = lineFill.next();
             for (int side = 0; side < 2; ++side)
             {
                 Channel& ch = *channels[side];

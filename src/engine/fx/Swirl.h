@@ -5,7 +5,6 @@
 
 #include "engine/Dsp.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace nib
@@ -52,16 +51,7 @@ private:
     double restartPhase = 0.0;
     Smoother restartFade, restartFadeOut;
 
-    double lineFill = 1.0;      // share of the input written into the lines; below 1 only after a wake
-    double lineFillStep = 1.0;  // per sample, 3 ms from 0 to 1
-
-    // The share of this sample's input that enters the lines.
-    double stepFill() noexcept
-    {
-        if (lineFill < 1.0) [[unlikely]]
-            lineFill = std::min (1.0, lineFill + lineFillStep);
-        return lineFill;
-    }
+    FadeIn lineFill;  // share of the input written into the lines; rises over 3 ms after a wake
 
     // One step of the restart fade: the weight of the old course.
     double stepRestart() noexcept
