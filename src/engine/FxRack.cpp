@@ -113,19 +113,8 @@ void FxRack::trigger (int32_t newType, double cellSamples) noexcept
         case fx::kPhase:
         case fx::kFlange:
         case fx::kChorus:
-        {
-            Swirl& s = newType == fx::kPhase ? phaser : (newType == fx::kFlange ? flanger : chorus);
-            if (closed)
-            {
-                s.wake();
-                s.lfoPhase = 0.0;
-            }
-            else
-            {
-                s.restartLfo();  // heard: the restart glides instead of jumping
-            }
+            (newType == fx::kPhase ? phaser : (newType == fx::kFlange ? flanger : chorus)).start (closed);
             break;
-        }
         case fx::kPitch:
             if (closed)
                 pitchShift.wake();

@@ -640,15 +640,7 @@ void PaintMachine::wakeUnit (int i) noexcept
                 drive.reset();
             break;
         case laneSwirl:
-            if (closed)
-            {
-                swirl.wake();
-                swirl.lfoPhase = 0.0;
-            }
-            else
-            {
-                swirl.restartLfo();  // heard: the restart glides instead of jumping
-            }
+            swirl.start (closed);
             break;
         case laneRing:
             if (closed)

@@ -74,6 +74,19 @@ void Swirl::restartLfo() noexcept
     restartFadeOut.jumpTo (1.0);
 }
 
+void Swirl::start (bool cleared) noexcept
+{
+    if (cleared)
+    {
+        wake();
+        lfoPhase = 0.0;
+    }
+    else
+    {
+        restartLfo();
+    }
+}
+
 void Swirl::setModulation (double depthTarget, double feedbackTarget) noexcept
 {
     depth.target = depthTarget;

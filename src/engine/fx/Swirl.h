@@ -42,6 +42,10 @@ struct Swirl
     // one with the depth's 20 ms, so the delays and the phaser's corner never jump.
     void restartLfo() noexcept;
 
+    // A cell or block starts the unit: from cleared lines when it was `cleared` (wake, LFO at phase 0),
+    // else it is heard and its LFO restarts gliding.
+    void start (bool cleared) noexcept;
+
     void process (float* l, float* r, int numSamples) noexcept;
 
 private:
