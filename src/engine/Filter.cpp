@@ -49,6 +49,7 @@ void MultiFilter::prepare (double newSampleRate)
         ch.comb.prepare (1.0 / 18.0, sampleRate);
         ch.combFill.setTime (0.003, sampleRate);
     }
+    combFadeLength = std::max (8, static_cast<int32_t> (0.01 * sampleRate));
     clear();
 }
 
@@ -64,6 +65,7 @@ void MultiFilter::clear() noexcept
         ch.comb.clear();
         ch.combDamp = 0.0;
         ch.combFill.restart();
+        ch.combFadeLeft = 0;
         ch.coefStep = 0.0;
         ch.stepsLeft = 0;
         ch.snap = true;
@@ -81,6 +83,20 @@ void MultiFilter::aim (Channel& ch, double target) noexcept
     if (jump)
     {
         ch.glide = p;
+    }
+    else if (kind == 1 && ch.combFadeLeft > 0)
+    {
+        return;  // a new pitch waits for the running fade
+    }
+    else if (kind == 1 && combJumpsFar (ch, p))
+    {
+        ch.combFrom = ch.coef;
+        ch.combFadeLeft = combFadeLength;
+        ch.glide = p;
+        ch.coef = sampleRate / std::exp2 (p);
+        ch.coefStep = 0.0;
+        ch.stepsLeft = 0;
+        return;
     }
     else
     {
@@ -114,6 +130,13 @@ void MultiFilter::aim (Channel& ch, double target) noexcept
 
     if (kind == 2)
         setVowel (ch, jump);
+}
+
+bool MultiFilter::combJumpsFar (const Channel& ch, double p) const noexcept
+{
+    // The first sample's step of the glide toward p, against the one sample the line moves.
+    const double glided = ch.glide + (p - ch.glide) * std::min (1.0, 16.0 / (0.0015 * sampleRate));
+    return std::abs (sampleRate / std::exp2 (glided) - ch.coef) * 0.0625 > kCombFarSpeed;
 }
 
 void MultiFilter::setVowel (Channel& ch, bool jump) noexcept
@@ -290,7 +313,14 @@ void MultiFilter::runComb (Channel& ch, float* x, int numSamples) noexcept
             --ch.stepsLeft;
         }
         const double d = clampLow (ch.coef, 2.0, maxDelay);
-        const double y = cubicTap (line, line.writeIndex, d);
+        double y = cubicTap (line, line.writeIndex, d);
+        if (ch.combFadeLeft > 0) [[unlikely]]
+        {
+            const double e = ch.combFadeLeft / (combFadeLength + 1.0);
+            const double was = cubicTap (line, line.writeIndex, clampLow (ch.combFrom, 2.0, maxDelay));
+            y += (was - y) * (e * e * (3.0 - 2.0 * e));
+            --ch.combFadeLeft;
+        }
         ch.combDamp = flush (ch.combDamp + 0.75 * (y - ch.combDamp));
 
         const double in = x[i];

@@ -26,6 +26,8 @@ struct MultiFilter
         DelayLine comb;
         double combDamp = 0.0;             // one-pole low-pass state inside the comb feedback
         FadeIn combFill;                   // input into the comb line: rises over 3 ms after a clear
+        double combFrom = 0.0;             // delay faded out by a far pitch jump [samples]
+        int32_t combFadeLeft = 0;          // samples left of that fade
         double glide = 0.0;                // log2 of the cutoff [Hz], or the vowel position 0..4
         double coef = 0.0;                 // g = tan(w) of the section or ladder, or the comb delay [samples]
         double coefStep = 0.0;             // per-sample increment of coef
@@ -45,6 +47,12 @@ struct MultiFilter
     double shift = 0.0;         // fourth argument of FilterStage::set; the Vowel mode's formant shift [octaves]
     double damping = 1.4142;    // k of the resonant section, or the ladder feedback
     double combFeedback = 0.0;
+    // A comb pitch that glides far moves the read head through the line fast enough to play what it
+    // holds at a different pitch: a chirp and a click at every jump of a stepped or random modulator.
+    // A jump that would start the glide more than a semitone off (the read head 6 % off the writing
+    // speed) fades from the old delay to the new one over 10 ms instead; smaller moves still glide.
+    static constexpr double kCombFarSpeed = 0.06;
+    int32_t combFadeLength = 480;
     double driveGain = 1.0;
     double driveTrim = 1.0;
     int32_t mode = 0;
@@ -70,6 +78,8 @@ struct MultiFilter
     void runComb (Channel& ch, float* x, int numSamples) noexcept;
     void runVowel (Channel& ch, float* x, int numSamples) noexcept;
     void runLadder (Channel& ch, float* x, int numSamples) noexcept;
+    // Whether gliding the comb toward pitch p (log2 Hz) would move its read head far (kCombFarSpeed).
+    bool combJumpsFar (const Channel& ch, double p) const noexcept;
     // Turns both channels of the vowel output down where their peak envelope exceeds the ceiling.
     void limitVowel (float* left, float* right, int numSamples) noexcept;
 

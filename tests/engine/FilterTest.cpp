@@ -200,6 +200,40 @@ TEST (Filter, CombSwitchedOnLetsItsFirstEchoRiseInsteadOfStepping)
     }
 }
 
+TEST (Filter, CombPitchJumpsFadeInsteadOfScrubbing)
+{
+    // A stepped or random modulator jumps a comb's pitch by octaves. Gliding there within 1.5 ms would
+    // sweep the read head through the line several times faster than it is written: the chord's
+    // echoes replayed as a chirp with a click in it. Up two octaves and back down, on two different
+    // sustained chords: no click (3x the local envelope), no burst above 12 kHz (20 dB).
+    const int n = 48000, up = 24000, down = 36000;
+    const kit::Stereo chords { kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, n, 0.4f, 5500.0),
+                               kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, n, 0.4f, 5500.0) };
+    for (const double reso : { 0.0, 0.6 })
+    {
+        FilterStage stage;
+        stage.prepare (kFs);
+        kit::Stereo io = chords;
+        fxprobe::run (stage, io, [&] (int pos)
+        {
+            if (pos == 0)
+                stage.setMode (MultiFilter::kComb);
+            const double octaves = pos >= up && pos < down ? 2.0 : 0.0;
+            stage.set (800.0 * std::exp2 (octaves), 600.0 * std::exp2 (octaves), reso, 0.0);
+        });
+        for (const auto* side : { &io.left, &io.right })
+            for (const int at : { up, down })
+            {
+                const auto where = std::string (side == &io.left ? "left" : "right") + ", resonance "
+                                   + std::to_string (reso) + (at == up ? ", up" : ", down");
+                const auto click = kit::worst (kit::clickProfile (*side), at - 1024, at + 4096);
+                const auto burst = kit::worst (kit::burstProfile (*side, kFs), at - 1024, at + 4096);
+                EXPECT_LT (click.measure, 3.0) << where << ": click at " << click.at;
+                EXPECT_LT (burst.measure, 20.0) << where << ": burst at " << burst.at;
+            }
+    }
+}
+
 TEST (Filter, CombWithResonanceRingsAtItsPitch)
 {
     const double teeth = gainDb ({ 7, 1000, 1000, 1.0, 0.0 }, 1000);

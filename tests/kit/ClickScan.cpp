@@ -35,10 +35,6 @@ struct Playing
     // Delays [samples] of the left and right lines of every echo that sounds: the PAINT ECHO lane, the
     // Echo of FX A and of FX B; 0 where it sleeps.
     std::array<double, 6> echoDelays {};
-    // Comb delays [samples], left and right, of the SLICE FILTER stage and the PAINT FILTER lane, and
-    // which of each stage's two filters runs the comb; 0 and -1 where no comb runs.
-    std::array<double, 4> combDelays {};
-    std::array<int, 2> combFilter { -1, -1 };
     // Ring frame each PAINT time lane read last where it plays recorded material; -1 where it passes the
     // input through. Frames count from the machine's reset, as sample indexes do.
     std::array<double, nib::PaintMachine::kTimeLanes> replayFrames {};
@@ -142,30 +138,6 @@ std::string laneHardEdge (const nib::Lane& lane, int index, bool started)
         case 11: return bin (1) >= 2 ? "square or saw carrier" : (started ? "carrier restart" : "");
         default: return "";
     }
-}
-
-// Whether a comb's delay moved from the block before `b` to block `b` fast enough that its delayed copy
-// plays the chord kPitchedSemitones or more off its pitch, or backwards. A comb's new pitch arrives as a
-// one-pole glide with a time constant of about 1.5 ms, its delay interpolated per sample: where the
-// target jumps (a stepped or random modulator, the next cell of the same mode) the read head scrubs.
-bool combGlides (const std::vector<Playing>& playing, int b, int block)
-{
-    if (b < 1 || b >= (int) playing.size())
-        return false;
-    const auto& was = playing[(size_t) b - 1];
-    const auto& now = playing[(size_t) b];
-    for (size_t stage = 0; stage < now.combFilter.size(); ++stage)
-    {
-        if (now.combFilter[stage] < 0 || now.combFilter[stage] != was.combFilter[stage])
-            continue;  // no comb, or one started cleared in between
-        for (size_t side = 2 * stage; side < 2 * stage + 2; ++side)
-        {
-            const double speed = 1.0 - (now.combDelays[side] - was.combDelays[side]) / block;
-            if (speed <= 0.0 || std::abs (12.0 * std::log2 (speed)) >= kPitchedSemitones)
-                return true;
-        }
-    }
-    return false;
 }
 
 void addName (std::string& to, const std::string& name)
@@ -305,15 +277,6 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
             const auto& player = e.paint.time[i].player[e.paint.time[i].active];
             p.replayFrames[i] = player.spec.isThroughLive() ? -1.0 : player.lastPos;
         }
-        const std::array<const nib::FilterStage*, 2> filters { &e.slice.filter.filter, &e.paint.filter };
-        for (size_t k = 0; k < filters.size(); ++k)
-            if (filters[k]->activeMode() == nib::MultiFilter::kComb)
-            {
-                const auto& f = filters[k]->filter[filters[k]->active];
-                p.combFilter[k] = filters[k]->active;
-                p.combDelays[2 * k] = f.channel[0].coef;
-                p.combDelays[2 * k + 1] = f.channel[1].coef;
-            }
         playing.push_back (p);
     };
     auto plan = EngineHarness::blocks (n, settings.block);
@@ -372,8 +335,6 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         for (int b = first; b <= last; ++b)
         {
             const auto& p = playing[(size_t) b];
-            if (combGlides (playing, b, settings.block))
-                addName (f.hardEdge, "comb glide");
             for (int t = 0; t < nib::kNumTracks; ++t)
                 if (const int type = p.fired[(size_t) t]; type != 0)
                 {
