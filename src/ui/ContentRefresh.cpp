@@ -1,6 +1,5 @@
 #include "ui/Content.h"
 
-#include "model/Steps.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -13,13 +12,6 @@ namespace
     bool differs (float a, float b)
     {
         return ! (a == b);  // NaN counts as a change
-    }
-
-    // Type of the head cell of (track, step) in a SLICE pattern, 0 when there is none.
-    int headType (const SlicePattern& p, int track, int step)
-    {
-        const auto* head = steps::headCell (p, track, step);
-        return head != nullptr ? head->type : 0;
     }
 }
 
@@ -117,7 +109,7 @@ void Content::refreshSlicePage()
     sliceBar.refresh();
     waveStrip.refresh();
     sliceGrid.refresh();
-    cellInspector.refresh (headType (ui.shownSlice(), ui.selTrack, ui.selStep));
+    cellInspector.refresh();
     stageOrder.refresh();
 }
 
