@@ -231,3 +231,43 @@ TEST (Repaint, TheQueuedOutlineIsRepaintedWhenItsPatternTakesOver)
         EXPECT_TRUE (log.covers (ring)) << m;
     }
 }
+
+TEST (Repaint, TheWaveStripFollowsTheShownPatternsLengthAndFreezeWhileStopped)
+{
+    // The strip draws a well per step of the shown SLICE pattern and "FROZEN" while freeze is on;
+    // with the transport stopped nothing else would redraw it.
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    uitest::Mouse mouse (c.sliceBar);
+    c.refresh();
+    const auto strip = c.waveStrip.getLocalBounds();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+    };
+    const Case cases[] {
+        { "nothing", [] {}, false },
+        { "STEPS 16 to 20 on the shown pattern",
+          [&] { mouse.dragFromTo (mouse.centreOf (c.sliceBar.stepsField), mouse.centreOf (c.sliceBar.stepsField) + juce::Point<float> (28.0f, 0.0f)); },
+          true },
+        { "a pattern that is not shown changes length",
+          [&] { f.p().store.changeSlice (9, [] (nib::SlicePattern& p) { p.steps = 7; }); }, false },
+        { "UNDO gives the shown pattern its 16 steps back", [&] { f.p().undoManager.undo(); }, true },
+        { "FREEZE on", [&] { mouse.click (mouse.centreOf (c.sliceBar.freezeChip)); }, true },
+        { "nothing again", [] {}, false },
+        { "FREEZE off by the host", [&] { f.param (nib::id::freeze).setValueNotifyingHost (0.0f); }, true },
+    };
+
+    for (const auto& k : cases)
+    {
+        RepaintLog log (c.waveStrip);
+        k.change();
+        c.refresh();
+        EXPECT_EQ (log.covers (strip), k.repaints) << k.what;
+    }
+    EXPECT_EQ (f.p().store.bank.slice[0].steps, 16);
+}
