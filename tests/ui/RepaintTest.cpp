@@ -15,6 +15,27 @@ using uitest::RepaintLog;
 
 namespace
 {
+    // A change, and whether the refresh after it asks for the whole watched area again.
+    struct RepaintCase
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+    };
+
+    // Runs the cases in order, each from the state the one before left.
+    template <size_t N>
+    void expectRepaints (Content& c, juce::Component& component, juce::Rectangle<int> area, const RepaintCase (&cases)[N])
+    {
+        for (const auto& k : cases)
+        {
+            RepaintLog log (component);
+            k.change();
+            c.refresh();
+            EXPECT_EQ (log.covers (area), k.repaints) << k.what;
+        }
+    }
+
     // The SLICE page with a cell on steps 2-4 of track 0, drawn once.
     struct SliceFixture : slicekit::SlicePage
     {
@@ -142,13 +163,7 @@ TEST (Repaint, TheTabBandFollowsEitherPlayingPatternItsLengthAndItsStepWhileStop
 
     // Each change, from the state the one before left, with the transport stopped unless a step is named.
     uitest::DisplayState d;
-    struct Case
-    {
-        const char* what;
-        std::function<void()> change;
-        bool repaints;
-    };
-    const Case cases[] {
+    const RepaintCase cases[] {
         { "nothing", [] {}, false },
         { "SLICE plays pattern 3", [&] { d.slicePattern = 2; uitest::writeDisplay (engine, d); }, true },
         { "then pattern 4", [&] { d.slicePattern = 3; uitest::writeDisplay (engine, d); }, true },
@@ -164,13 +179,7 @@ TEST (Repaint, TheTabBandFollowsEitherPlayingPatternItsLengthAndItsStepWhileStop
         { "only the SLICE step moves", [&] { d.sliceStep = 0; uitest::writeDisplay (engine, d); }, true },
     };
 
-    for (const auto& k : cases)
-    {
-        RepaintLog log (c);
-        k.change();
-        c.refresh();
-        EXPECT_EQ (log.covers (band), k.repaints) << k.what;
-    }
+    expectRepaints (c, c, band, cases);
     EXPECT_EQ (f.p().store.bank.slice[3].steps, 20);
 }
 
@@ -243,13 +252,7 @@ TEST (Repaint, TheWaveStripFollowsTheShownPatternsLengthAndFreezeWhileStopped)
     c.refresh();
     const auto strip = c.waveStrip.getLocalBounds();
 
-    struct Case
-    {
-        const char* what;
-        std::function<void()> change;
-        bool repaints;
-    };
-    const Case cases[] {
+    const RepaintCase cases[] {
         { "nothing", [] {}, false },
         { "STEPS 16 to 20 on the shown pattern",
           [&] { mouse.dragFromTo (mouse.centreOf (c.sliceBar.stepsField), mouse.centreOf (c.sliceBar.stepsField) + juce::Point<float> (28.0f, 0.0f)); },
@@ -262,12 +265,6 @@ TEST (Repaint, TheWaveStripFollowsTheShownPatternsLengthAndFreezeWhileStopped)
         { "FREEZE off by the host", [&] { f.param (nib::id::freeze).setValueNotifyingHost (0.0f); }, true },
     };
 
-    for (const auto& k : cases)
-    {
-        RepaintLog log (c.waveStrip);
-        k.change();
-        c.refresh();
-        EXPECT_EQ (log.covers (strip), k.repaints) << k.what;
-    }
+    expectRepaints (c, c.waveStrip, strip, cases);
     EXPECT_EQ (f.p().store.bank.slice[0].steps, 16);
 }
