@@ -142,8 +142,10 @@ void CellInspector::rebuild()
     repaint();
 }
 
-void CellInspector::refresh (int type)
+void CellInspector::refresh()
 {
+    const auto* head = headCell();
+    const int type = head != nullptr ? head->type : 0;
     const int editCount = ui.store().editCount.load();
     const int shown = ui.shownIndex (0);
     const bool selectionMoved = ui.selTrack != shownTrack || ui.selStep != shownStep || type != shownType || shown != shownPattern;

@@ -20,11 +20,11 @@ public:
     // Re-reads the selected cell's catalogue record into the knobs and chips.
     void rebuild();
 
-    // The content's poll while the SLICE page is shown, given the type of the selected step's head
-    // cell (0 when none): rebuilds when the selection, that type or the shown pattern moved, or
-    // after an edit that no knob gesture of this panel is making; repaints the knobs and chips
-    // whose state moved and shows each AMOUNT knob while its slot is modulated.
-    void refresh (int headType);
+    // The content's poll while the SLICE page is shown: rebuilds when the selection, the type of
+    // the selected step's head cell (0 when none) or the shown pattern moved, or after an edit that
+    // no knob gesture of this panel is making; repaints the knobs and chips whose state moved and
+    // shows each AMOUNT knob while its slot is modulated.
+    void refresh();
 
     // Applies `fn` to the head cell of the selected step as one edit named `name` (inside a knob
     // gesture: as part of it). Changes nothing when the step holds no cell.

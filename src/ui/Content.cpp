@@ -294,6 +294,15 @@ void Content::paint (juce::Graphics& g)
     drawPanel (g, { 12.0f, h - band + 6.0f, std::max (0.0f, (float) getWidth() - 24.0f), std::max (0.0f, band - 12.0f) }, 9.0f);
 }
 
+Content::TabShows Content::tabShows (int machine) const
+{
+    const int p = juce::jlimit (0, kNumPatterns - 1, ui.playingPattern (machine));
+    const auto& bank = processor.store.bank;
+    const int n = machine == 0 ? bank.slice[(size_t) p].steps : bank.paint[(size_t) p].steps;
+    const auto& engine = *processor.engine;
+    return { p, n, machine == 0 ? engine.slice.playStep.load() : engine.paint.playStep.load() };
+}
+
 void Content::paintTab (juce::Graphics& g, int machine, bool selected)
 {
     const auto tab = tabArea (machine).toFloat();
@@ -308,11 +317,7 @@ void Content::paintTab (juce::Graphics& g, int machine, bool selected)
     drawCaption (g, machine == 0 ? "SLICE" : "PAINT", tab.withX (x0 + 16.0f).withWidth (80.0f), selected ? accent : col::label,
                  15.0f, juce::Justification::centredLeft, 0.12f);
 
-    const auto& engine = *processor.engine;
-    const int p = juce::jlimit (0, 15, machine == 0 ? engine.slice.playPattern.load() : engine.paint.playPattern.load());
-    const int playStep = machine == 0 ? engine.slice.playStep.load() : engine.paint.playStep.load();
-    const auto& bank = processor.store.bank;
-    const int n = machine == 0 ? bank.slice[(size_t) p].steps : bank.paint[(size_t) p].steps;
+    const auto [p, n, playStep] = tabShows (machine);
     const float pitch = std::min (n < 2 ? 276.0f : 276.0f / (float) n, 11.6875f);
 
     for (int i = 0; i < n; ++i)

@@ -92,6 +92,14 @@ private:
     void configureMaster();
     void applyPageVisibility();
     void paintTab (juce::Graphics&, int machine, bool selected);
+
+    // What a tab's step dots and PATTERN caption show: the machine's playing pattern (0..15), its
+    // step count and the playing step. The refresh repaints the band when any of it moves.
+    struct TabShows
+    {
+        int pattern, steps, step;
+    };
+    TabShows tabShows (int machine) const;
     void refreshSlicePage();
     void refreshPaintPage();
     void refreshMeter();

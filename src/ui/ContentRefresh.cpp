@@ -1,6 +1,5 @@
 #include "ui/Content.h"
 
-#include "model/Steps.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -13,13 +12,6 @@ namespace
     bool differs (float a, float b)
     {
         return ! (a == b);  // NaN counts as a change
-    }
-
-    // Type of the head cell of (track, step) in a SLICE pattern, 0 when there is none.
-    int headType (const SlicePattern& p, int track, int step)
-    {
-        const auto* head = steps::headCell (p, track, step);
-        return head != nullptr ? head->type : 0;
     }
 }
 
@@ -67,16 +59,14 @@ void Content::refresh()
 
     // The tab band shows each machine's playing pattern with a dot per step, so it changes with the
     // pattern and its length as well as with the playing step, stopped or not.
-    const int playStep[2] { engine.slice.playStep.load(), engine.paint.playStep.load() };
     bool bandMoved = false;
     for (int m = 0; m < 2; ++m)
     {
-        const int p = juce::jlimit (0, 15, playing[m]);
-        const int n = m == 0 ? processor.store.bank.slice[(size_t) p].steps : processor.store.bank.paint[(size_t) p].steps;
-        bandMoved = bandMoved || playStep[m] != shownStep[m] || playing[m] != bandPattern[m] || n != bandSteps[m];
-        shownStep[m] = playStep[m];
-        bandPattern[m] = playing[m];
-        bandSteps[m] = n;
+        const auto now = tabShows (m);
+        bandMoved = bandMoved || now.step != shownStep[m] || now.pattern != bandPattern[m] || now.steps != bandSteps[m];
+        shownStep[m] = now.step;
+        bandPattern[m] = now.pattern;
+        bandSteps[m] = now.steps;
     }
     if (bandMoved)
         repaint (tabBand());
@@ -117,7 +107,7 @@ void Content::refreshSlicePage()
     sliceBar.refresh();
     waveStrip.refresh();
     sliceGrid.refresh();
-    cellInspector.refresh (headType (ui.shownSlice(), ui.selTrack, ui.selStep));
+    cellInspector.refresh();
     stageOrder.refresh();
 }
 

@@ -110,16 +110,24 @@ WaveStrip::WaveStrip (Ui& u)
 
 WaveStrip::~WaveStrip() = default;
 
+bool WaveStrip::isFrozen() const
+{
+    return freeze != nullptr && freeze->getValue() > 0.5f;
+}
+
 void WaveStrip::refresh()
 {
     const auto& slice = ui.sliceMachine();
     const float loopPos = slice.loopPos.load();
     const int playStep = slice.playStep.load();
     const int shown = ui.shownIndex (0);
+    const int steps = ui.shownSlice().steps;
+    const bool frozen = isFrozen();
     // A NaN position counts as a change.
-    if (! (loopPos == watched.loopPos) || playStep >= 0 || playStep != watched.step || shown != watched.pattern)
+    if (! (loopPos == watched.loopPos) || playStep >= 0 || playStep != watched.step || shown != watched.pattern
+        || steps != watched.steps || frozen != watched.frozen)
     {
-        watched = { loopPos, playStep, shown };
+        watched = { loopPos, playStep, shown, steps, frozen };
         repaint();
     }
 }
@@ -181,7 +189,7 @@ void WaveStrip::paint (juce::Graphics& g)
         g.fillRect (x0 + loopPos * stw - 1.0f, 4.0f, 2.0f, ih);
     }
 
-    if (freeze != nullptr && freeze->getValue() > 0.5f)
+    if (isFrozen())
         drawCaption (g, "FROZEN", { x0 + gw - std::min (gw, 70.0f), 4.0f, std::min (gw, 70.0f), ih }, col::paint, 10.0f,
                      juce::Justification::centred, 0.1f);
 }

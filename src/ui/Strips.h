@@ -53,7 +53,8 @@ public:
     void paint (juce::Graphics&) override;
 
     // The content's poll while the SLICE page is shown: repaints when the replay position, the
-    // playing step or the shown pattern moved, and at every call while a step plays.
+    // playing step, the shown pattern, its step count or the freeze switch moved, and at every call
+    // while a step plays.
     void refresh();
 
     Ui& ui;
@@ -64,9 +65,13 @@ public:
         float loopPos = -2.0f;
         int step = -2;
         int pattern = -1;
+        int steps = -1;
+        bool frozen = false;
     } watched;
 
 private:
+    bool isFrozen() const;
+
     juce::RangedAudioParameter* freeze;
 
     JUCE_DECLARE_NON_COPYABLE (WaveStrip)

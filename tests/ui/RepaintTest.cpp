@@ -15,6 +15,27 @@ using uitest::RepaintLog;
 
 namespace
 {
+    // A change, and whether the refresh after it asks for the whole watched area again.
+    struct RepaintCase
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+    };
+
+    // Runs the cases in order, each from the state the one before left.
+    template <size_t N>
+    void expectRepaints (Content& c, juce::Component& component, juce::Rectangle<int> area, const RepaintCase (&cases)[N])
+    {
+        for (const auto& k : cases)
+        {
+            RepaintLog log (component);
+            k.change();
+            c.refresh();
+            EXPECT_EQ (log.covers (area), k.repaints) << k.what;
+        }
+    }
+
     // The SLICE page with a cell on steps 2-4 of track 0, drawn once.
     struct SliceFixture : slicekit::SlicePage
     {
@@ -142,13 +163,7 @@ TEST (Repaint, TheTabBandFollowsEitherPlayingPatternItsLengthAndItsStepWhileStop
 
     // Each change, from the state the one before left, with the transport stopped unless a step is named.
     uitest::DisplayState d;
-    struct Case
-    {
-        const char* what;
-        std::function<void()> change;
-        bool repaints;
-    };
-    const Case cases[] {
+    const RepaintCase cases[] {
         { "nothing", [] {}, false },
         { "SLICE plays pattern 3", [&] { d.slicePattern = 2; uitest::writeDisplay (engine, d); }, true },
         { "then pattern 4", [&] { d.slicePattern = 3; uitest::writeDisplay (engine, d); }, true },
@@ -164,13 +179,7 @@ TEST (Repaint, TheTabBandFollowsEitherPlayingPatternItsLengthAndItsStepWhileStop
         { "only the SLICE step moves", [&] { d.sliceStep = 0; uitest::writeDisplay (engine, d); }, true },
     };
 
-    for (const auto& k : cases)
-    {
-        RepaintLog log (c);
-        k.change();
-        c.refresh();
-        EXPECT_EQ (log.covers (band), k.repaints) << k.what;
-    }
+    expectRepaints (c, c, band, cases);
     EXPECT_EQ (f.p().store.bank.slice[3].steps, 20);
 }
 
@@ -230,4 +239,32 @@ TEST (Repaint, TheQueuedOutlineIsRepaintedWhenItsPatternTakesOver)
         c.refresh();
         EXPECT_TRUE (log.covers (ring)) << m;
     }
+}
+
+TEST (Repaint, TheWaveStripFollowsTheShownPatternsLengthAndFreezeWhileStopped)
+{
+    // The strip draws a well per step of the shown SLICE pattern and "FROZEN" while freeze is on;
+    // with the transport stopped nothing else would redraw it.
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    uitest::Mouse mouse (c.sliceBar);
+    c.refresh();
+    const auto strip = c.waveStrip.getLocalBounds();
+
+    const RepaintCase cases[] {
+        { "nothing", [] {}, false },
+        { "STEPS 16 to 20 on the shown pattern",
+          [&] { mouse.dragFromTo (mouse.centreOf (c.sliceBar.stepsField), mouse.centreOf (c.sliceBar.stepsField) + juce::Point<float> (28.0f, 0.0f)); },
+          true },
+        { "a pattern that is not shown changes length",
+          [&] { f.p().store.changeSlice (9, [] (nib::SlicePattern& p) { p.steps = 7; }); }, false },
+        { "UNDO gives the shown pattern its 16 steps back", [&] { f.p().undoManager.undo(); }, true },
+        { "FREEZE on", [&] { mouse.click (mouse.centreOf (c.sliceBar.freezeChip)); }, true },
+        { "nothing again", [] {}, false },
+        { "FREEZE off by the host", [&] { f.param (nib::id::freeze).setValueNotifyingHost (0.0f); }, true },
+    };
+
+    expectRepaints (c, c.waveStrip, strip, cases);
+    EXPECT_EQ (f.p().store.bank.slice[0].steps, 16);
 }
