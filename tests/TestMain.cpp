@@ -7,6 +7,7 @@
 int main (int argc, char** argv)
 {
     nib::tools::createWindowManagerAtoms();
+    nib::tools::ignoreXErrorsAsAHostDoes();
     // JUCE's timers and the undo manager's change messages need an initialised message manager.
     juce::ScopedJuceInitialiser_GUI juce;
     // The processor flushes denormals on the audio thread; tests that call DSP directly do the same.

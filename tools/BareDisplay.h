@@ -34,4 +34,20 @@ inline void createWindowManagerAtoms()
                                       "WM_CHANGE_STATE", "WM_STATE" })
                 internAtom (display, name, 0);
 }
+
+// JUCE leaves X errors to the host when it runs as a plug-in, and Xlib's own handler ends the process.
+// Where several processes share one X server, JUCE's walk over the window tree can name a window that
+// another process has just closed (BadWindow): harmless, and ignored as a host ignores it. Call this
+// in a process that hosts JUCE windows itself.
+inline void ignoreXErrorsAsAHostDoes()
+{
+    void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return;
+
+    using Handler = int (*) (void*, void*);
+    using SetErrorHandler = Handler (*) (Handler);
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+        setErrorHandler ([] (void*, void*) { return 0; });
+}
 } // namespace nib::tools
