@@ -122,21 +122,16 @@ inline void writePlaying (nib::Processor& processor, int pattern, int step)
     d.paintPattern = pattern;
     d.paintStep = step;
     d.paintActive = 0xffff;
-    uitest::writeDisplay (*processor.engine, d);
+    uitest::writeDisplay (processor, d);
     const auto& p = processor.store.bank.paint[(size_t) pattern];
     for (int i = 0; i < 16; ++i)
-    {
-        processor.engine->paint.laneStep[i] = step % nib::blocks::laneLength (p, i);
         for (int k = 0; k < 6; ++k)
             processor.engine->paint.liveValues[i][k] = std::fmod (p.lane[(size_t) i].value[(size_t) k] + 0.3f, 1.0f);
-    }
 }
 
 inline void writeStopped (nib::Processor& processor)
 {
-    uitest::writeDisplay (*processor.engine, {});
-    for (auto& s : processor.engine->paint.laneStep)
-        s = -1;
+    uitest::writeDisplay (processor, {});
 }
 
 } // namespace lanekit

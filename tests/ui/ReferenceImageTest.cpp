@@ -98,7 +98,7 @@ void writePlaying (nib::Processor& p)
     d.sliceActive = 0x2d;
     d.paintActive = 0xb5a7;
     d.loopPos = 3.5f;
-    uitest::writeDisplay (*p.engine, d);
+    uitest::writeDisplay (p, d);
 
     auto& slice = p.engine->slice;
     auto& paint = p.engine->paint;
@@ -109,13 +109,8 @@ void writePlaying (nib::Processor& p)
         for (int k = 0; k < 6; ++k)
             slice.liveValues[t][k] = 0.15f + 0.12f * (float) k;
     for (int i = 0; i < nib::kNumLanes; ++i)
-    {
-        const auto& pattern = p.store.bank.paint[(size_t) kPaintPattern];
-        const int length = pattern.lane[(size_t) i].steps;
-        paint.laneStep[i] = 9 % (length > 0 ? length : pattern.steps);
         for (int k = 0; k < 6; ++k)
             paint.liveValues[i][k] = 0.2f + 0.1f * (float) k;
-    }
     p.outPeak[0] = 0.7f;
     p.outPeak[1] = 1.2f;
 }
@@ -125,9 +120,7 @@ void writeStopped (nib::Processor& p)
     uitest::DisplayState d;
     d.slicePattern = kSlicePattern;
     d.paintPattern = kPaintPattern;
-    uitest::writeDisplay (*p.engine, d);
-    for (auto& s : p.engine->paint.laneStep)
-        s = -1;
+    uitest::writeDisplay (p, d);
 }
 
 juce::Image render (int page, bool playing)

@@ -26,7 +26,7 @@ TEST (Snapshots, EditorAtEveryScaleStoppedAndPlaying)
                 f.p().outPeak[0] = 0.7f;
                 f.p().outPeak[1] = 1.2f;
             }
-            uitest::writeDisplay (*f.p().engine, d);
+            uitest::writeDisplay (f.p(), d);
             for (const int page : { 0, 1 })
             {
                 f.content().setPage (page);

@@ -1,5 +1,7 @@
 #include "ui/UiKit.h"
 
+#include "model/Blocks.h"
+
 namespace juce
 {
 // The message loop's single step (juce_events); the modal-loop helpers that wrap it are compiled out.
@@ -395,6 +397,14 @@ void writeDisplay (nib::Engine& engine, const DisplayState& s)
     engine.paint.playStep.store (s.paintStep);
     engine.paint.queuedPattern.store (s.paintQueued);
     engine.paint.activeMask.store (s.paintActive);
+}
+
+void writeDisplay (nib::Processor& processor, const DisplayState& s)
+{
+    writeDisplay (*processor.engine, s);
+    const auto& pattern = processor.store.bank.paint[(size_t) juce::jlimit (0, nib::kNumPatterns - 1, s.paintPattern)];
+    for (int i = 0; i < nib::kNumLanes; ++i)
+        processor.engine->paint.laneStep[i] = s.paintStep >= 0 ? s.paintStep % nib::blocks::laneLength (pattern, i) : -1;
 }
 
 //==============================================================================

@@ -209,6 +209,9 @@ struct DisplayState
     juce::uint32 paintActive = 0;
 };
 void writeDisplay (nib::Engine& engine, const DisplayState& state);
+// The same, and each PAINT lane's own playing step: the pattern's step within the lane's own length
+// in the processor's bank (-1 while stopped).
+void writeDisplay (nib::Processor& processor, const DisplayState& state);
 
 //==============================================================================
 juce::Image snapshot (juce::Component& component, float scale = 1.0f);
