@@ -169,15 +169,38 @@ TEST (Filter, CombAddsTheInputDelayedByOnePeriod)
     EXPECT_NEAR (out.left[248], 1.0 + std::tanh (0.5), 1e-6);
 }
 
+namespace
+{
+    // Two different sustained chords, left and right, whose tops stay below the band of bursts.
+    kit::Stereo twoChords (int n)
+    {
+        return { kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, n, 0.4f, 5500.0),
+                 kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, n, 0.4f, 5500.0) };
+    }
+
+    // No click (3x the local envelope) and no burst above 12 kHz (20 dB) on either side, from 1024
+    // samples before `at` to 4096 after.
+    void expectSmoothAround (const kit::Stereo& io, int at, const std::string& what)
+    {
+        for (const auto* side : { &io.left, &io.right })
+        {
+            const auto where = std::string (side == &io.left ? "left" : "right") + ", " + what;
+            const auto click = kit::worst (kit::clickProfile (*side), at - 1024, at + 4096);
+            const auto burst = kit::worst (kit::burstProfile (*side, kFs), at - 1024, at + 4096);
+            EXPECT_LT (click.measure, 3.0) << where << ": click at " << click.at;
+            EXPECT_LT (burst.measure, 20.0) << where << ": burst at " << burst.at;
+        }
+    }
+}
+
 TEST (Filter, CombSwitchedOnLetsItsFirstEchoRiseInsteadOfStepping)
 {
     // A comb switched on starts from a silent line, so the input's first delayed copy arrives one comb
     // period later (332 samples left, 250 right), after the 144-sample fade from the dry signal is over.
     // There it must rise, not step in: no click (3x the local envelope) and no burst above 12 kHz (20 dB)
     // on either side of two different sustained chords, with and without feedback.
-    const int n = 36000, on = 13072;  // both chords stand near their peaks here: a step in would be large
-    const kit::Stereo chords { kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, n, 0.4f, 5500.0),
-                               kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, n, 0.4f, 5500.0) };
+    const int on = 13072;  // both chords stand near their peaks here: a step in would be large
+    const kit::Stereo chords = twoChords (36000);
     for (const double reso : { 0.0, 0.6 })
     {
         FilterStage stage;
@@ -189,14 +212,7 @@ TEST (Filter, CombSwitchedOnLetsItsFirstEchoRiseInsteadOfStepping)
                 stage.setMode (MultiFilter::kComb);
             stage.set (kFs / 332.0, kFs / 250.0, reso, 0.0);
         });
-        for (const auto* side : { &io.left, &io.right })
-        {
-            const char* name = side == &io.left ? "left" : "right";
-            const auto click = kit::worst (kit::clickProfile (*side), on - 1024, on + 4096);
-            const auto burst = kit::worst (kit::burstProfile (*side, kFs), on - 1024, on + 4096);
-            EXPECT_LT (click.measure, 3.0) << name << ", resonance " << std::to_string (reso) << ": click at " << click.at;
-            EXPECT_LT (burst.measure, 20.0) << name << ", resonance " << std::to_string (reso) << ": burst at " << burst.at;
-        }
+        expectSmoothAround (io, on, "resonance " + std::to_string (reso));
     }
 }
 
@@ -206,9 +222,8 @@ TEST (Filter, CombPitchJumpsFadeInsteadOfScrubbing)
     // sweep the read head through the line several times faster than it is written: the chord's
     // echoes replayed as a chirp with a click in it. Up two octaves and back down, on two different
     // sustained chords: no click (3x the local envelope), no burst above 12 kHz (20 dB).
-    const int n = 48000, up = 24000, down = 36000;
-    const kit::Stereo chords { kit::sawChord ({ 110.0, 138.59, 164.81, 220.0 }, kFs, n, 0.4f, 5500.0),
-                               kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, n, 0.4f, 5500.0) };
+    const int up = 24000, down = 36000;
+    const kit::Stereo chords = twoChords (48000);
     for (const double reso : { 0.0, 0.6 })
     {
         FilterStage stage;
@@ -221,16 +236,8 @@ TEST (Filter, CombPitchJumpsFadeInsteadOfScrubbing)
             const double octaves = pos >= up && pos < down ? 2.0 : 0.0;
             stage.set (800.0 * std::exp2 (octaves), 600.0 * std::exp2 (octaves), reso, 0.0);
         });
-        for (const auto* side : { &io.left, &io.right })
-            for (const int at : { up, down })
-            {
-                const auto where = std::string (side == &io.left ? "left" : "right") + ", resonance "
-                                   + std::to_string (reso) + (at == up ? ", up" : ", down");
-                const auto click = kit::worst (kit::clickProfile (*side), at - 1024, at + 4096);
-                const auto burst = kit::worst (kit::burstProfile (*side, kFs), at - 1024, at + 4096);
-                EXPECT_LT (click.measure, 3.0) << where << ": click at " << click.at;
-                EXPECT_LT (burst.measure, 20.0) << where << ": burst at " << burst.at;
-            }
+        for (const int at : { up, down })
+            expectSmoothAround (io, at, "resonance " + std::to_string (reso) + (at == up ? ", up" : ", down"));
     }
 }
 
