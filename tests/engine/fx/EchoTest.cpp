@@ -190,3 +190,24 @@ TEST (Echo, ToneModeChangeOnRunningRepeatsLeavesNoStep)
         EXPECT_LT (curvature (kChange, kChange + 3 * kDelay), 1e-5) << "steady: " << curvature (kChange - 2 * kDelay, kChange);
     }
 }
+
+TEST (Echo, HeldToneBuildsToTheLoopsSteadyState)
+{
+    // A held tone meets its own repeats every trip round the loop, whose gain is 1.02 x Feedback: on
+    // the comb's peaks (a whole number of periods per trip) it builds to 1/(1 - g) times what enters
+    // the line, between them to 1/(1 + g). With full cross feed the input enters A alone as the mono
+    // sum (x 1.4142) and a trip runs through both lines, so its gain is g^2 and the peaks lie twice as
+    // close: 1.4142/(1 - g^2) and 1.4142/(1 + g^2). Delay 0.1 s, Feedback 0.5: g = 0.51.
+    struct Case
+    {
+        double cross, freq, expected;
+    };
+    const double g = 0.51;
+    for (const Case c : { Case { 0.0, 300.0, 1.0 / (1.0 - g) }, Case { 0.0, 305.0, 1.0 / (1.0 + g) },
+                          Case { 1.0, 305.0, 1.4142 / (1.0 - g * g) }, Case { 1.0, 302.5, 1.4142 / (1.0 + g * g) } })
+    {
+        const auto out = echoed ({ 0.1, 0.5, 0.0, c.cross }, kit::dual (kit::sine (c.freq, kFs, 48000 * 3, 0.1f)));
+        const double gain = fxprobe::amplitude (fxprobe::tail (out.left, 24000), c.freq, kFs) / 0.1;
+        EXPECT_NEAR (gain, c.expected, 0.01 * c.expected) << "cross " << c.cross << ", " << c.freq << " Hz";
+    }
+}
