@@ -4,7 +4,8 @@
 // so a reverb or echo that fell asleep after one pass is woken again in a later one.
 
 #include "factory/FactoryBank.h"
-#include "kit/EngineHarness.h"
+#include "engine/Engine.h"
+#include "kit/Signals.h"
 #include "kit/Parallel.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,13 +57,27 @@ int renderLength (const nib::Bank& bank)
     return (int) (std::clamp (3.0 * pass, 4.0, 12.0) * kRate);
 }
 
+// Plays pattern 1 of both machines from a fresh engine prepared for `block`, in blocks of that size, the
+// transport playing from quarter note 0 and placed at every block's first sample, as a host places it.
 kit::Stereo render (const nib::Bank& bank, const kit::Stereo& input, int block)
 {
-    kit::EngineHarness h (kRate, block, bank);
-    h.bpm = kBpm;
-    h.params.slicePattern = 0;
-    h.params.paintPattern = 0;
-    return h.run (input, kit::EngineHarness::blocks (input.size(), block)).out;
+    auto engine = std::make_unique<nib::Engine>();
+    engine->prepare (kRate, block, bank);
+    engine->reset();
+    nib::EngineParams params;
+    params.slicePattern = 0;
+    params.paintPattern = 0;
+    nib::Transport transport;
+    transport.bpm = kBpm;
+    transport.hasBpm = transport.hasPpq = transport.playing = true;
+    kit::Stereo out = input;
+    for (int pos = 0; pos < out.size(); pos += block)
+    {
+        transport.ppq = pos * kBpm / (kRate * 60.0);
+        engine->setParams (params);
+        engine->process (out.left.data() + pos, out.right.data() + pos, std::min (block, out.size() - pos), nullptr, 0, transport);
+    }
+    return out;
 }
 
 } // namespace
