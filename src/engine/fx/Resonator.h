@@ -20,8 +20,10 @@ struct Resonator
         double last = 0.0;      // previous tap
         double delay = 0.0;     // current delay [samples]; 0 after reset, so the next set jumps
         double target = 0.0;    // target delay [samples]
-        double feedback = 0.0;
+        double feedback = 0.0;  // current; glides toward its target with the delay
         double inputGain = 0.0;
+        double feedbackTarget = 0.0;
+        double inputGainTarget = 0.0;
     };
 
     Comb comb[2][kCombs];  // left, right

@@ -5,6 +5,7 @@
 #include "AutoPeriod.h"
 #include "FxProbe.h"
 #include "kit/BusyEngine.h"
+#include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
 #include "kit/Signals.h"
 
@@ -262,5 +263,38 @@ TEST (Resonator, ResonantGuestsPassesNoMoreDcThanItGets)
             mean += out.left[(size_t) i];
         mean /= n / 2;
         EXPECT_LT (std::abs (mean), 0.0105);
+    }
+}
+
+// A note change glides the combs to the new pitch without a tick: feedback and input gain move with the
+// delay, so nothing steps in a line and comes round a delay later. Held sines, a different one on each
+// side; the eight-note figure of "Resonant Guests" pattern 3 at one note per 1/16 at 120 BPM, unison and
+// minor chords. The pitch itself bends where a glide sets off (chord changes move a comb by up to a fifth:
+// about 8 on this measure); the old step in the loop gain read 30 to 300. A step of 0.01 planted in the
+// same output reads far over the limit.
+TEST (Resonator, NoteChangesRingOnWithoutATick)
+{
+    const double fs = 48000.0;
+    const int stepLength = 6000, steps = 16, n = steps * stepLength;
+    const int notes[8] = { 57, 60, 64, 57, 62, 65, 60, 55 };
+    auto r = makeResonator (fs);
+    kit::Stereo io (kit::sine (110.0, fs, n, 0.5f), kit::sine (164.8, fs, n, 0.5f));
+    for (int i = 0; i < n; i += 16)
+    {
+        const int step = i / stepLength;
+        r->set (notes[step % 8], step % 4 == 0 ? 3 : 0, 0.4, 0.2, 0.0);
+        r->process (io.left.data() + i, io.right.data() + i, 16);
+    }
+
+    const double limit = 12.0;
+    for (const auto* side : { &io.left, &io.right })
+    {
+        const auto click = kit::worst (kit::clickProfile (*side), 2 * stepLength, n);
+        EXPECT_LT (click.measure, limit) << "at sample " << click.at;
+
+        auto planted = *side;
+        for (int i = 9 * stepLength + 200; i < n; ++i)
+            planted[(size_t) i] += 0.01f;
+        EXPECT_GT (kit::worst (kit::clickProfile (planted), 2 * stepLength, n).measure, 2.0 * limit);
     }
 }
