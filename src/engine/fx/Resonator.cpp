@@ -31,6 +31,7 @@ void Resonator::reset() noexcept
             c.line.clear();
             c.last = 0.0;
             c.delay = 0.0;
+            c.delayHalfway = 0.0;
         }
     for (auto& d : dc)
         d.reset();
@@ -58,7 +59,7 @@ void Resonator::set (int32_t note, int32_t chord, double decay, double toneAmoun
             c.inputGainTarget = 0.33 * std::sqrt (1.0 - c.feedbackTarget * c.feedbackTarget);
             if (c.delay == 0.0)
             {
-                c.delay = c.target;
+                c.delay = c.delayHalfway = c.target;
                 c.feedback = c.feedbackTarget;
                 c.inputGain = c.inputGainTarget;
             }
@@ -85,12 +86,13 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
     // alone): delay glides, scattered four-point reads, Catmull-Rom and the comb feedback. All lines are
     // written in step.
     constexpr int kPairs = kAll / 2;
-    double delay[kAll], target[kAll], feedback[kAll], inputGain[kAll], last[kAll];
+    double delay[kAll], halfway[kAll], target[kAll], feedback[kAll], inputGain[kAll], last[kAll];
     double feedbackTarget[kAll], inputGainTarget[kAll];
     float* line[kAll];
     for (int k = 0; k < kAll; ++k)
     {
         delay[k] = combs[k].delay;
+        halfway[k] = combs[k].delayHalfway;
         target[k] = combs[k].target;
         feedback[k] = combs[k].feedback;
         inputGain[k] = combs[k].inputGain;
@@ -99,7 +101,9 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
         last[k] = combs[k].last;
         line[k] = combs[k].line.buffer.data();
     }
-    const Double2 two (2.0), far (maxDistance), glide (0.002);
+    // The delay glides through two stages of 0.004 (together about as quick as one of 0.002): a read
+    // head that set off at full speed would bend the ringing pitch with a corner.
+    const Double2 two (2.0), far (maxDistance), glide (0.002), stage (0.004);
     uint64_t pos = combs[0].line.writeIndex;
 
     for (int s = 0; s < numSamples; ++s, ++pos)
@@ -109,8 +113,11 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
         Double2 frac[kPairs];
         for (int k = 0; k < kPairs; ++k)
         {
+            const Double2 hv = Double2::load (halfway + 2 * k);
+            const Double2 half = hv + stage * (Double2::load (target + 2 * k) - hv);
+            half.store (halfway + 2 * k);
             const Double2 dv = Double2::load (delay + 2 * k);
-            const Double2 now = dv + glide * (Double2::load (target + 2 * k) - dv);
+            const Double2 now = dv + stage * (half - dv);
             now.store (delay + 2 * k);
             // Loop gain and input gain move with the delay: a jump in either would write a step into the
             // line, heard a delay later as a tick in the ringing.
@@ -154,6 +161,7 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
     for (int k = 0; k < kAll; ++k)
     {
         combs[k].delay = delay[k];
+        combs[k].delayHalfway = halfway[k];
         combs[k].feedback = feedback[k];
         combs[k].inputGain = inputGain[k];
         combs[k].last = last[k];

@@ -162,7 +162,9 @@ TEST (Resonator, SpreadAndTone)
     EXPECT_NEAR (level (0.005), open, 1e-9);
 }
 
-// After reset the lines are silent and the next set jumps to its pitch; later sets glide over about 10 ms.
+// After reset the lines are silent and the next set jumps to its pitch; later sets glide over about 10 ms,
+// through two stages of 0.004 per sample, so that the glide sets off gently: after n samples the share
+// left is 0.996^n (1 + 0.004 n).
 TEST (Resonator, FirstSetJumpsLaterSetsGlide)
 {
     const double fs = 48000.0;
@@ -173,8 +175,8 @@ TEST (Resonator, FirstSetJumpsLaterSetsGlide)
     const double from = r->comb[0][0].delay, to = r->comb[0][0].target;
     EXPECT_NE (from, to);
     auto io = kit::dual (kit::dc (480, 0.0f));
-    kit::processInPieces (*r, io);  // 10 ms: 1 - 0.998^480 = 62 % of the way
-    EXPECT_NEAR ((r->comb[0][0].delay - from) / (to - from), 1.0 - std::pow (0.998, 480.0), 1e-9);
+    kit::processInPieces (*r, io);  // 10 ms: 57 % of the way
+    EXPECT_NEAR ((r->comb[0][0].delay - from) / (to - from), 1.0 - std::pow (0.996, 480.0) * (1.0 + 0.004 * 480.0), 1e-9);
 
     r->reset();
     r->set (57, 1, 0.5, 0.0, 0.0);
@@ -267,11 +269,10 @@ TEST (Resonator, ResonantGuestsPassesNoMoreDcThanItGets)
 }
 
 // A note change glides the combs to the new pitch without a tick: feedback and input gain move with the
-// delay, so nothing steps in a line and comes round a delay later. Held sines, a different one on each
-// side; the eight-note figure of "Resonant Guests" pattern 3 at one note per 1/16 at 120 BPM, unison and
-// minor chords. The pitch itself bends where a glide sets off (chord changes move a comb by up to a fifth:
-// about 8 on this measure); the old step in the loop gain read 30 to 300. A step of 0.01 planted in the
-// same output reads far over the limit.
+// delay, so nothing steps in a line and comes round a delay later, and the delay sets off gently, so the
+// ringing pitch bends without a corner (chord changes move a comb by up to a fifth). Held sines, a
+// different one on each side; the eight-note figure of "Resonant Guests" pattern 3 at one note per 1/16
+// at 120 BPM, unison and minor chords. A step of 0.01 planted in the same output reads far over the limit.
 TEST (Resonator, NoteChangesRingOnWithoutATick)
 {
     const double fs = 48000.0;
@@ -286,7 +287,7 @@ TEST (Resonator, NoteChangesRingOnWithoutATick)
         r->process (io.left.data() + i, io.right.data() + i, 16);
     }
 
-    const double limit = 12.0;
+    const double limit = 3.0;
     for (const auto* side : { &io.left, &io.right })
     {
         const auto click = kit::worst (kit::clickProfile (*side), 2 * stepLength, n);
