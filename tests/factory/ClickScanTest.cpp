@@ -99,3 +99,26 @@ TEST (FactoryClickScan, CoveringPresetsPlaySmoothMaterialWithoutSteps)
     ASSERT_GE (s.patterns, (int) names.size() * 8);
     EXPECT_EQ (s.unintended, 0) << "the first of them:\n" << s.first;
 }
+
+// A lane's unit fades out for 3 ms after its block ends, in the host block after the one whose end last
+// saw the block running: what it plays there is still its own. Polymeter Party's PAINT pattern 3 holds a
+// CRUSH block (6 bits at 8 kHz) on every fifth step; the one on step 41 ends at 5.125 s, and at host
+// blocks of 256 its held samples fade out past the end of the last host block in which it ran.
+TEST (FactoryClickScan, NamesALaneFadingOutAfterItsBlock)
+{
+    const auto& presets = nib::getFactoryPresets();
+    const auto preset = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.name == "Polymeter Party"; });
+    ASSERT_NE (preset, presets.end());
+    kit::ScanSettings settings;
+    settings.material = kit::Material::sweep;
+    settings.block = 256;
+    int near = 0;
+    for (const auto& f : kit::scanPattern (preset->bank, 2, settings))
+        if (f.seconds >= 5.125 && f.seconds < 5.125 + 0.004)
+        {
+            ++near;
+            EXPECT_NE (f.playing.find ("CRUSH"), std::string::npos) << f.playing;
+            EXPECT_NE (f.hardEdge.find ("held samples"), std::string::npos) << f.seconds << " s: " << f.playing;
+        }
+    EXPECT_GT (near, 0);
+}

@@ -378,7 +378,9 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         // The machines count samples from their reset, as `at` does.
         std::string cells, lanes;
         const int64_t early = at - (int64_t) (kBefore * fs), late = at + (int64_t) (kAfter * fs);
-        const int first = std::max (0, (int) (early / settings.block));
+        // Each record holds what plays at its block's end; what played at the start of the first block,
+        // a lane that ended within it and whose unit still fades out, is in the record before.
+        const int first = std::max (0, (int) (early / settings.block) - 1);
         const int last = std::min ((int) playing.size() - 1, (int) (late / settings.block));
         for (int b = first; b <= last; ++b)
         {
