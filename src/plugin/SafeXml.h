@@ -44,13 +44,19 @@ constexpr size_t kMaxXmlMarkupBytes = 524288;
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 
-// True when the text declares no DOCTYPE or ENTITY, has no processing instruction inside an element,
-// never nests elements deeper than maxDepth, stays within the counts above (text between tags counts
-// as an element, as JUCE makes one of it) and closes every tag it opens (a truncated text does not pass).
+// True when the text is one well-formed XML document within the counts above: an optional declaration
+// (version 1.x, UTF-8), one root element with comments, processing instructions and white space around
+// it; names matched by their end tags, every attribute quoted and once per element, every reference
+// complete and known (the five predefined entities, or a character U+0001 .. U+10FFFF that is no
+// surrogate), no "<" in a value, no character a document may not hold. Refused besides: DOCTYPE and
+// every other declaration, CDATA outside the root, processing instructions inside it (JUCE's parser
+// never returns from text after one), nesting deeper than maxDepth, names other than ASCII. Text
+// between tags counts as an element, as JUCE makes one of it. The UTF-8 form is checked apart.
 bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth = kMaxXmlDepth);
 
 // Parses UTF-8 bytes into a document element, or returns null when the bytes are not valid
-// UTF-8, fail the structure checks or do not parse. Parsing stops at the first zero byte.
+// UTF-8, fail the checks above or do not parse. Parsing stops at the first zero byte; a byte order
+// mark at the start is skipped.
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes);
 
 // Reads a whole file of at most maxBytes and parses it as above.

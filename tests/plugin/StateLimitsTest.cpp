@@ -165,11 +165,13 @@ TEST_F (StateLimits, StatesAtTheLimitsRestore)
     {
         return "<FrayloomPro sliceSolo=\"3\">" + manyValues (n - 2) + "<V id=\"mix\" v=\"0.7\"/></FrayloomPro>";
     };
-    // sliceSolo, n - 3 others on the root and the last "V"'s two: n attributes.
+    // sliceSolo, n - 3 others on "V" elements without an id (no element holds a name twice) and the
+    // last "V"'s two: n attributes.
     const auto attributes = [] (int n)
     {
-        return "<FrayloomPro sliceSolo=\"3\"" + juce::String::repeatedString (" x=\"\"", n - 3)
-               + "><V id=\"mix\" v=\"0.7\"/></FrayloomPro>";
+        const auto some = [] (int k) { return repeated (k, [] (int i) { return " x" + juce::String (i) + "=\"\""; }); };
+        return "<FrayloomPro sliceSolo=\"3\">" + juce::String::repeatedString ("<V" + some (32) + "/>", (n - 3) / 32)
+               + "<V" + some ((n - 3) % 32) + " id=\"mix\" v=\"0.7\"/></FrayloomPro>";
     };
     const auto names = [] (int n)
     {
