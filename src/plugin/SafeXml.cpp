@@ -351,9 +351,16 @@ namespace
             return ok;
         }
 
-        bool runTooLong() const
+        // A run counts as text or as markup, and no more of either may pass.
+        static constexpr size_t kMaxRunBytes = std::max (kMaxXmlTextBytes, kMaxXmlMarkupBytes);
+
+        bool runTooLong() const { return (size_t) (p - runStart) > kMaxRunBytes; }
+
+        // Where a scan from `from` may stop: n bytes on, or the end. A crafted text is refused once a
+        // piece of it runs past its limit, not after it was read to its end.
+        const char* within (const char* from, size_t n) const noexcept
         {
-            return (size_t) (p - runStart) > std::max (kMaxXmlTextBytes, kMaxXmlMarkupBytes);
+            return (size_t) (end - from) > n ? from + n : end;
         }
 
         // Character data up to the next "<". Outside the root only white space may stand.
@@ -365,7 +372,9 @@ namespace
             while (p < end && *p != '<')
             {
                 const char* from = p;
-                p = nextStop (p, end, inText);
+                p = nextStop (p, within (runStart, kMaxRunBytes + 1), inText);
+                if (runTooLong())
+                    return false;
                 if (! runHasText)
                     runHasText = std::any_of (from, p, [] (char c) { return ! isSpace (c); });
 
@@ -373,7 +382,7 @@ namespace
                 {
                     runHasText = true;
                     if (*p == '&')
-                        p = budget.reference() ? pastReference (p, end) : nullptr;
+                        p = budget.reference() ? pastReference (p, within (runStart, kMaxRunBytes + 1)) : nullptr;
                     else if (*p == ']')
                         p = startsWith (p, end, "]]>") ? nullptr : p + 1;
                     else
@@ -396,10 +405,11 @@ namespace
                 runStart = p;
 
             p += 4;
+            const char* stop = within (runStart, kMaxRunBytes + 1);
             for (;;)
             {
-                p = nextStop (p, end, inComment);
-                if (p >= end)
+                p = nextStop (p, stop, inComment);
+                if (p >= stop)
                     return false;
                 if (*p == '-')
                 {
@@ -424,23 +434,8 @@ namespace
 
             const char* start = p;
             p += 9;
-            for (;;)
-            {
-                p = nextStop (p, end, inCData);
-                if (p >= end)
-                    return false;
-                if (*p == ']')
-                {
-                    if (startsWith (p, end, "]]>"))
-                    {
-                        p += 3;
-                        return budget.text ((size_t) (p - start));
-                    }
-                    ++p;
-                }
-                else if ((p = pastOrdinary (p, end)) == nullptr)
-                    return false;
-            }
+            return pastTerminator ("]]>", inCData, within (start, kMaxXmlTextBytes + 1))
+                   && budget.text ((size_t) (p - start));
         }
 
         // "<?" target, then anything up to "?>". Inside an element, text after one sends JUCE's parser
@@ -460,17 +455,25 @@ namespace
             if (p < end && ! isSpace (*p) && ! startsWith (p, end, "?>"))
                 return false;
 
+            return pastTerminator ("?>", inInstruction, within (start, kMaxXmlMarkupBytes + 1))
+                   && budget.markup ((size_t) (p - start));
+        }
+
+        // Just past the first terminator before stop, every character on the way one a document may
+        // hold; false when there is none.
+        bool pastTerminator (std::string_view terminator, uint8_t kind, const char* stop)
+        {
             for (;;)
             {
-                p = nextStop (p, end, inInstruction);
-                if (p >= end)
+                p = nextStop (p, stop, kind);
+                if (p >= stop)
                     return false;
-                if (*p == '?')
+                if (*p == terminator[0])
                 {
-                    if (startsWith (p, end, "?>"))
+                    if (startsWith (p, end, terminator))
                     {
-                        p += 2;
-                        return budget.markup ((size_t) (p - start));
+                        p += terminator.size();
+                        return true;
                     }
                     ++p;
                 }
@@ -502,11 +505,7 @@ namespace
                 if (name == before || p == name || next == std::size (names) || (next > 0 && ! hasVersion))
                     return false;
 
-                p = skipSpace (p, end);
-                if (p >= end || *p != '=')
-                    return false;
-                p = skipSpace (p + 1, end);
-                if (p >= end || (*p != '"' && *p != '\''))
+                if (! toValue())
                     return false;
                 const char* close = static_cast<const char*> (std::memchr (p + 1, *p, (size_t) (end - p - 1)));
                 if (close == nullptr)
@@ -533,6 +532,16 @@ namespace
         }
 
         bool hasVersion = false;
+
+        // After an attribute's name: over "=" and the white space around it to the value's opening quote.
+        bool toValue()
+        {
+            p = skipSpace (p, end);
+            if (p >= end || *p != '=')
+                return false;
+            p = skipSpace (p + 1, end);
+            return p < end && (*p == '"' || *p == '\'');
+        }
 
         bool endTag()
         {
@@ -590,11 +599,7 @@ namespace
                 p = skipName (p, end);
                 if (p == attribute || afterLast == attribute || ! budget.attribute (attribute, p))
                     return false;
-                p = skipSpace (p, end);
-                if (p >= end || *p != '=')
-                    return false;
-                p = skipSpace (p + 1, end);
-                if (p >= end || (*p != '"' && *p != '\''))
+                if (! toValue())
                     return false;
 
                 const char* opening = p;
@@ -609,12 +614,13 @@ namespace
         // At the opening quote: just past the closing one, with every reference complete and no "<".
         bool value()
         {
+            const char* stop = within (p, kMaxXmlValueBytes + 2);
             const char quote = *p++;
             const uint8_t kind = quote == '"' ? inDoubleQuoted : inSingleQuoted;
             for (;;)
             {
-                p = nextStop (p, end, kind);
-                if (p >= end || *p == '<')
+                p = nextStop (p, stop, kind);
+                if (p >= stop || *p == '<')
                     return false;
                 if (*p == quote)
                 {
@@ -622,7 +628,7 @@ namespace
                     return true;
                 }
                 if (*p == '&')
-                    p = budget.reference() ? pastReference (p, end) : nullptr;
+                    p = budget.reference() ? pastReference (p, stop) : nullptr;
                 else
                     p = pastOrdinary (p, end);
                 if (p == nullptr)

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "plugin/PluginProcessor.h"
 
 #include <cstdlib>
@@ -52,6 +54,17 @@ struct ProcessorFixture
     }
 
     float real (const juce::String& id) { auto& r = param (id); return r.convertFrom0to1 (r.getValue()); }
+
+    // Loads the listed preset of that name; false when it does not load or is not listed.
+    bool loadPreset (const juce::String& name)
+    {
+        auto& pm = p().presetManager;
+        for (int i = 0; i < (int) pm.presets.size(); ++i)
+            if (pm.presets[(size_t) i].name == name)
+                return pm.load (i);
+        ADD_FAILURE() << name << " not listed";
+        return false;
+    }
 };
 
 // A play head that reports what a test sets.

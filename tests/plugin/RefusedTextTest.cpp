@@ -66,16 +66,6 @@ protected:
         return b;
     }
 
-    bool loadPreset (const juce::String& name)
-    {
-        auto& pm = p().presetManager;
-        for (int i = 0; i < (int) pm.presets.size(); ++i)
-            if (pm.presets[(size_t) i].name == name)
-                return pm.load (i);
-        ADD_FAILURE() << name << " not listed";
-        return false;
-    }
-
     static juce::String textOf (const juce::MemoryBlock& b)
     {
         return juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9);
@@ -213,4 +203,38 @@ TEST_F (RefusedText, ByteOrderMarkIsTaken)
     EXPECT_TRUE (loadPreset ("Keeper"));
     EXPECT_TRUE (p().store.bank == gateKeeperBank);
     EXPECT_FLOAT_EQ (real (nib::id::outGain), 0.0f);
+}
+
+// Whatever the plug-in writes passes: every factory preset as a state and as a preset file, and a
+// preset name of every kind of character JUCE's writer escapes (control characters and non-characters
+// included, which it writes as references).
+TEST_F (RefusedText, EverythingWeWriteIsTaken)
+{
+    const auto presets = p().presetManager.presets;
+    for (const auto& entry : presets)
+    {
+        if (entry.factoryIndex < 0)
+            continue;
+        SCOPED_TRACE (entry.name);
+        ASSERT_TRUE (loadPreset (entry.name));
+        const auto saved = save();
+        const auto bank = p().store.bank;
+        ASSERT_TRUE (p().presetManager.saveUserPreset ("Written"));
+
+        ASSERT_TRUE (loadPreset ("Init"));
+        p().setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_TRUE (save() == saved);
+
+        ASSERT_TRUE (loadPreset ("Init"));
+        EXPECT_TRUE (loadPreset ("Written"));
+        EXPECT_TRUE (p().store.bank == bank);
+    }
+
+    const auto name = juce::String::fromUTF8 ("q\"a&l<g>'\x01\t\n\x7f \xc3\xa9 \xf0\x9f\x98\x80 \xef\xbf\xbe \xef\xbf\xbf");
+    p().presetManager.markClean (name, name);
+    const auto saved = save();
+    ASSERT_TRUE (loadPreset ("Init"));
+    p().setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (p().presetManager.getCurrentName(), name);
+    EXPECT_TRUE (save() == saved);
 }
