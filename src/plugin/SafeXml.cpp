@@ -1,6 +1,7 @@
 #include "plugin/SafeXml.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -194,8 +195,6 @@ namespace
     class Budget
     {
     public:
-        Budget() : slots (new NameSlot[kNameSlots]) {}
-
         bool reference() { return ++referenceCount <= kMaxXmlReferences; }
 
         bool markup (size_t n) { markupBytes += n; return markupBytes <= kMaxXmlMarkupBytes; }
@@ -266,7 +265,7 @@ namespace
         int referenceCount = 0;
         size_t markupBytes = 0, valueBytes = 0, textBytes = 0;
         int elements = 0, attributes = 0, names = 0;
-        std::unique_ptr<NameSlot[]> slots;
+        std::array<NameSlot, kNameSlots> slots {};
     };
 
     // One pass over a document: its form and its cost together.

@@ -53,8 +53,9 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 // complete and known (the five predefined entities, or a character U+0001 .. U+10FFFF that is no
 // surrogate), no "<" in a value, no character a document may not hold. Refused besides: DOCTYPE and
 // every other declaration, CDATA outside the root, processing instructions inside it (JUCE's parser
-// never returns from text after one), nesting deeper than maxDepth, names other than ASCII. Text
-// between tags counts as an element, as JUCE makes one of it. The UTF-8 form is checked apart.
+// never returns from text after one), nesting deeper than maxDepth (kMaxXmlDepth at most), names other
+// than ASCII. Text between tags counts as an element, as JUCE makes one of it. The UTF-8 form is
+// checked apart.
 bool hasSafeXmlStructure (const char* data, size_t numBytes, int maxDepth = kMaxXmlDepth);
 
 // Parses UTF-8 bytes into a document element, or returns null when the bytes are not valid
