@@ -19,6 +19,9 @@ struct ScratchPresetFolder
                           .getNonexistentChildFile ("frayloom-presets-" + juce::String ((int) getpid()), "", false);
     juce::File presets = root.getChildFile ("Presets");
 
+    // A fixture made inside another gives the outer one its folder back, rather than the user's own.
+    juce::String previous = juce::SystemStats::getEnvironmentVariable ("NIB_PRESET_DIR", {});
+
     ScratchPresetFolder()
     {
         root.createDirectory();
@@ -27,7 +30,10 @@ struct ScratchPresetFolder
 
     ~ScratchPresetFolder()
     {
-        unsetenv ("NIB_PRESET_DIR");
+        if (previous.isNotEmpty())
+            setenv ("NIB_PRESET_DIR", previous.toRawUTF8(), 1);
+        else
+            unsetenv ("NIB_PRESET_DIR");
         root.deleteRecursively();
     }
 };
