@@ -6,7 +6,9 @@
 
 #include "factory/FactoryBank.h"
 #include "kit/StateBlock.h"
+#include "plugin/FullestState.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/PresetFiles.h"
 #include "plugin/SafeXml.h"
 
 #include <functional>
@@ -48,6 +50,23 @@ void BM_StateRestoreBusiestFactoryPreset (benchmark::State& state)
     restoreLoop (state, block);
 }
 BENCHMARK (BM_StateRestoreBusiestFactoryPreset)->Unit (benchmark::kMillisecond);
+
+// The fullest state the plug-in writes: every cell, user step, lane and modulator of the bank set, every
+// number at its longest, the longest preset name and category.
+void BM_StateRestoreFullest (benchmark::State& state)
+{
+    juce::MemoryBlock block;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        auto processor = std::make_unique<nib::Processor>();
+        const auto longest = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x98\x80"), nib::kMaxPresetNameLength);
+        processor->store.replaceBank (*plugintest::fullestBank(), false);
+        processor->presetManager.markClean (longest, longest);
+        processor->getStateInformation (block);
+    }
+    restoreLoop (state, block);
+}
+BENCHMARK (BM_StateRestoreFullest)->Unit (benchmark::kMillisecond);
 
 // A preset name of a million accented letters, each written as a character reference: JUCE 7's
 // parser took 28 s on it before a restore refused such texts.
@@ -154,7 +173,8 @@ void BM_StateCraftedCells (benchmark::State& state)
 }
 BENCHMARK (BM_StateCraftedCells)->Arg (110000)->Arg (nib::kMaxXmlElements - 3)->Unit (benchmark::kMillisecond);
 
-// As many attributes as may pass, of one name, on the root that the state reader looks through.
+// As many attributes as may pass, all of one name, on the root that the state reader looks through:
+// refused at the second.
 void BM_StateCraftedRepeatedAttributes (benchmark::State& state)
 {
     restoreFresh (state, [&] (int)
@@ -208,25 +228,57 @@ void BM_StateCraftedReferencesInLongValue (benchmark::State& state)
 }
 BENCHMARK (BM_StateCraftedReferencesInLongValue)->Unit (benchmark::kMillisecond);
 
-// All of the above that may pass at once: cells up to the element limit, long values with references
-// in as many of them as the text size leaves room for, and the rest of the markup in white space.
-void BM_StateCraftedWorstAtOnce (benchmark::State& state)
+// The worst state the checks let through, every limit reached at once: as many elements as may pass,
+// cells that the bank reader reads, with as many attributes as may pass (those beyond seven a cell under
+// fresh names as long as a name may be, as many names as may pass), long values with every reference
+// that may pass up to the value limit, text between tags up to its limit, and white space up to the
+// markup limit.
+juce::String worstAccepted (int salt)
 {
-    restoreFresh (state, [&] (int)
+    constexpr int cells = nib::kMaxXmlElements - 4;  // the root, BANK, S and one text besides
+    constexpr int freshNames = nib::kMaxXmlNames - 13;  // FrayloomPro, sliceSolo, BANK, S, i, C and its seven
+    constexpr int extra = nib::kMaxXmlAttributes - 2 - 7 * cells;  // sliceSolo and i besides
+    static_assert (extra >= 0 && extra <= cells);
+
+    const juce::String shortValue ("0.5 0.5");
+    const auto cell = [&] (int i, const juce::String& p)
     {
-        constexpr int cells = nib::kMaxXmlElements - 3, longValues = kLongValues - 2;
-        const auto plain = juce::String::repeatedString ("x", (int) nib::kMaxXmlValueBytes - 5 * (nib::kMaxXmlReferences / longValues));
-        const auto longValue = plain + juce::String::repeatedString ("&#65;", nib::kMaxXmlReferences / longValues);
-        return "<FrayloomPro><BANK>" + juce::String::repeatedString (" ", (int) nib::kMaxXmlMarkupBytes / 4) + "<S i=\"0\">"
-               + repeated (cells, [&] (int i)
-                 {
-                     return "<C t=\"" + juce::String (i % 6) + "\" s=\"" + juce::String (i % 32) + "\" k=\"1\" p=\""
-                            + (i < longValues ? longValue : juce::String ("0.5 0.5")) + "\" chance=\"50\" cond=\"2\" mod=\"1:1\"/>";
-                 })
-               + "</S></BANK></FrayloomPro>";
-    });
+        juce::String e;
+        e << "<C t=\"" << (i % 6) << "\" s=\"" << (i % 32) << "\" k=\"1\" p=\"" << p << "\" chance=\"50\" cond=\"2\" mod=\"1:1\"";
+        if (i < extra)
+            e << " " << juce::String::repeatedString ("n", (int) nib::kMaxXmlNameBytes - 12)
+              << juce::String (salt).paddedLeft ('0', 6) << juce::String (i % freshNames).paddedLeft ('0', 6) << "=\"\"";
+        return e + "/>";
+    };
+
+    // With short values only the cells hold this much; each long value adds the rest up to a value's limit.
+    size_t values = 2;  // sliceSolo's and i's
+    for (int i = 0; i < cells; ++i)
+        values += (size_t) (juce::String (i % 6).length() + juce::String (i % 32).length() + 1 + shortValue.length() + 2 + 1 + 3);
+    const int longValues = (int) ((nib::kMaxXmlValuesBytes - values) / (nib::kMaxXmlValueBytes - (size_t) shortValue.length()));
+    values += (size_t) longValues * (nib::kMaxXmlValueBytes - (size_t) shortValue.length());
+    const int perValue = nib::kMaxXmlReferences / longValues;
+    const auto longValue = juce::String::repeatedString ("x", (int) nib::kMaxXmlValueBytes - 5 * perValue)
+                           + juce::String::repeatedString ("&#65;", perValue);
+
+    juce::MemoryOutputStream body;
+    for (int i = 0; i < cells; ++i)
+        body << cell (i, i < longValues ? longValue : shortValue);
+
+    const juce::String head ("<FrayloomPro><BANK>"), open ("<S i=\"0\">"), tail ("</S></BANK></FrayloomPro>");
+    const auto text = juce::String::repeatedString ("t", (int) nib::kMaxXmlTextBytes);
+    const auto all = (size_t) (head.length() + open.length() + tail.length() + text.length()) + body.getDataSize()
+                     + 14;  // sliceSolo="1"
+    // What is neither value nor text is markup: white space fills it up to the limit.
+    const auto markup = all - values - 2 * (size_t) nib::kMaxXmlAttributes - nib::kMaxXmlTextBytes;
+    return head + juce::String::repeatedString (" ", (int) (nib::kMaxXmlMarkupBytes - markup)) + open + text + body.toString() + tail;
 }
-BENCHMARK (BM_StateCraftedWorstAtOnce)->Unit (benchmark::kMillisecond);
+
+void BM_StateWorstAccepted (benchmark::State& state)
+{
+    restoreFresh (state, worstAccepted);
+}
+BENCHMARK (BM_StateWorstAccepted)->Unit (benchmark::kMillisecond);
 
 // White space and comments, which the parser steps through: 8 MB, and as much as may pass.
 void BM_StateCraftedWhiteSpace (benchmark::State& state)

@@ -4,8 +4,8 @@
 //
 //   soundcheck write DIR   [--only NAME]... [--block N]
 //   soundcheck compare DIR [--only NAME]... [--block N] [--limit DB]
-//   soundcheck scan        [--only NAME]... [--pattern N]... [--jobs N] [--table FILE]
-//                          [--click-limit TIMES] [--burst-limit DB]
+//   soundcheck scan        [--only NAME]... [--pattern N]... [--material chord|sweep|tones|bass|all]...
+//                          [--block N] [--jobs N] [--table FILE] [--click-limit TIMES] [--burst-limit DB]
 //
 // The material of write and compare: sustained chord and noise bursts on the beat for eight seconds, two
 // seconds of silence with the transport running (tails), then two seconds of the chord with the transport
@@ -14,7 +14,8 @@
 // limit (-100 dB).
 //
 // scan plays every SLICE and PAINT pattern pair that holds content, of every factory preset, over a
-// sustained saw chord (tests/kit/ClickScan.h) and prints a table of every click above 3 times the local
+// sustained saw chord, or over smooth material: a sine sweep, held sine tones, a bass line
+// (tests/kit/ClickScan.h), and prints a table of every click above 3 times the local
 // envelope and every burst above 12 kHz more than 20 dB over its surroundings (or the limits given), with
 // the steps and what plays there. It fails when a finding is not at an edge the sound is meant to have.
 
@@ -109,6 +110,7 @@ bool read (const juce::File& file, Stereo& s)
 struct Scanned
 {
     int preset = 0, pattern = 0;  // pattern 0..15
+    kit::Material material = kit::Material::chord;
     double seconds = 0.0;
     std::vector<kit::ScanFinding> findings;
 };
@@ -126,7 +128,7 @@ std::vector<Row> findingRows (const juce::String& preset, const std::vector<kit:
 {
     auto samePlace = [] (const kit::ScanFinding& a, const kit::ScanFinding& b)
     {
-        return a.click == b.click && std::abs (a.sliceStep - b.sliceStep) <= 0.03 && std::abs (a.paintStep - b.paintStep) <= 0.03;
+        return a.click == b.click && a.material == b.material && std::abs (a.sliceStep - b.sliceStep) <= 0.03 && std::abs (a.paintStep - b.paintStep) <= 0.03;
     };
     std::vector<Row> rows;
     std::vector<bool> done (findings.size(), false);
@@ -136,7 +138,7 @@ std::vector<Row> findingRows (const juce::String& preset, const std::vector<kit:
             continue;
         const auto& f = findings[i];
         juce::StringArray times, playing, edges;
-        double worst = f.measure;
+        double worst = f.measure, size = f.size;
         bool excused = true;
         for (size_t j = i; j < findings.size(); ++j)
             if (! done[j] && samePlace (f, findings[j]))
@@ -144,6 +146,8 @@ std::vector<Row> findingRows (const juce::String& preset, const std::vector<kit:
                 const auto& g = findings[j];
                 done[j] = true;
                 times.add (juce::String (g.seconds, 3));
+                if (g.measure > worst)
+                    size = g.size;
                 worst = std::max (worst, g.measure);
                 playing.addIfNotAlreadyThere (g.playing.empty() ? "-" : juce::String (g.playing));
                 for (const auto& edge : juce::StringArray::fromTokens (juce::String (g.hardEdge), ",", ""))
@@ -151,10 +155,10 @@ std::vector<Row> findingRows (const juce::String& preset, const std::vector<kit:
                 excused = excused && ! g.hardEdge.empty();
             }
         edges.removeEmptyStrings();
-        const auto reading = f.click ? juce::String (worst, 1) + "x" : juce::String (worst, 1) + " dB";
+        const auto reading = f.click ? juce::String (worst, 1) + "x (" + juce::String (size, 4) + ")" : juce::String (worst, 1) + " dB";
         char text[2048];
-        std::snprintf (text, sizeof text, "| %s | %d | %s | %.2f | %.2f | %s | %s | %s | %s |", preset.toRawUTF8(),
-                       f.pattern, f.click ? "click" : "burst", f.sliceStep, f.paintStep,
+        std::snprintf (text, sizeof text, "| %s | %d | %s | %s | %.2f | %.2f | %s | %s | %s | %s |", preset.toRawUTF8(),
+                       f.pattern, kit::materialName (f.material), f.click ? "click" : "burst", f.sliceStep, f.paintStep,
                        times.joinIntoString (", ").toRawUTF8(), reading.toRawUTF8(), playing.joinIntoString (" / ").toRawUTF8(),
                        excused ? edges.joinIntoString (", ").toRawUTF8() : "-");
         rows.push_back ({ text, excused });
@@ -169,6 +173,7 @@ int scan (int argc, char** argv)
     int jobs = kit::defaultJobs();
     kit::ScanSettings settings;
     juce::File table;
+    std::vector<kit::Material> materials;
     for (int i = 2; i < argc; i += 2)
     {
         const juce::String arg (argv[i]);
@@ -182,6 +187,15 @@ int scan (int argc, char** argv)
             only.add (value);
         else if (arg == "--pattern" && value.containsOnly ("0123456789") && value.getIntValue() >= 1 && value.getIntValue() <= 16)
             patterns.push_back (value.getIntValue() - 1);
+        else if (arg == "--material" && (value == "all" || kit::materialNamed (value.toStdString())))
+        {
+            for (const auto m : kit::kMaterials)
+                if ((value == "all" || kit::materialNamed (value.toStdString()) == m)
+                    && std::find (materials.begin(), materials.end(), m) == materials.end())
+                    materials.push_back (m);
+        }
+        else if (arg == "--block" && value.containsOnly ("0123456789") && value.getIntValue() >= 1 && value.getIntValue() <= 4096)
+            settings.block = value.getIntValue();
         else if (arg == "--jobs" && value.containsOnly ("0123456789") && value.getIntValue() >= 1)
             jobs = value.getIntValue();
         else if (arg == "--click-limit" && value.getDoubleValue() > 0.0)
@@ -192,12 +206,14 @@ int scan (int argc, char** argv)
             table = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
         {
-            std::fprintf (stderr, "soundcheck: bad option %s %s (--pattern 1..16, --jobs 1 or more, limits above 0)\n",
+            std::fprintf (stderr, "soundcheck: bad option %s %s (--pattern 1..16, --material chord|sweep|tones|bass|all, --block 1..4096, --jobs 1 or more, limits above 0)\n",
                           argv[i], value.toRawUTF8());
             return 2;
         }
     }
 
+    if (materials.empty())
+        materials.push_back (kit::Material::chord);
     const auto& presets = nib::getFactoryPresets();
     std::vector<Scanned> work;
     for (int p = 0; p < (int) presets.size(); ++p)
@@ -205,12 +221,15 @@ int scan (int argc, char** argv)
             if ((only.isEmpty() || only.contains (presets[(size_t) p].name))
                 && (patterns.empty() || std::find (patterns.begin(), patterns.end(), k) != patterns.end())
                 && kit::holdsContent (presets[(size_t) p].bank, k))
-                work.push_back ({ p, k, kit::scanSeconds (presets[(size_t) p].bank, k, 120.0), {} });
+                for (const auto m : materials)
+                    work.push_back ({ p, k, m, kit::scanSeconds (presets[(size_t) p].bank, k, 120.0), {} });
 
     const auto started = std::chrono::steady_clock::now();
     kit::forEachParallel ((int) work.size(), jobs, [&] (int i)
     {
-        work[(size_t) i].findings = kit::scanPattern (presets[(size_t) work[(size_t) i].preset].bank, work[(size_t) i].pattern, settings);
+        auto s = settings;
+        s.material = work[(size_t) i].material;
+        work[(size_t) i].findings = kit::scanPattern (presets[(size_t) work[(size_t) i].preset].bank, work[(size_t) i].pattern, s);
     });
     const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
@@ -226,7 +245,7 @@ int scan (int argc, char** argv)
         for (const auto& w : work)
             if (w.preset == p)
             {
-                scanned.add (juce::String (w.pattern + 1) + " (" + juce::String (w.seconds, 0) + ")");
+                scanned.addIfNotAlreadyThere (juce::String (w.pattern + 1) + " (" + juce::String (w.seconds, 0) + ")");
                 audio += w.seconds;
                 for (const auto& row : findingRows (presets[(size_t) p].name, w.findings))
                 {
@@ -241,8 +260,8 @@ int scan (int argc, char** argv)
         unintended += bad;
     }
     juce::String out;
-    const juce::String header = "| preset | pattern | kind | SLICE step | PAINT step | times s | largest | playing | intended edge |\n"
-                                "|---|---|---|---|---|---|---|---|---|\n";
+    const juce::String header = "| preset | pattern | material | kind | SLICE step | PAINT step | times s | largest | playing | intended edge |\n"
+                                "|---|---|---|---|---|---|---|---|---|---|\n";
     out << summary << "\nNot at an intended edge:\n\n" << header << unintendedRows << "\nAt an intended edge:\n\n"
         << header << intendedRows << "\n" << (int) work.size() << " preset patterns, " << juce::String (audio, 0)
         << " s of audio scanned in " << juce::String (took, 1) << " s on " << jobs << " threads: " << places
@@ -268,8 +287,8 @@ int main (int argc, char** argv)
     if (argc < 3 || (juce::String (argv[1]) != "write" && juce::String (argv[1]) != "compare"))
     {
         std::fprintf (stderr, "usage: soundcheck write|compare DIR [--only NAME]... [--block N] [--limit DB]\n"
-                              "       soundcheck scan [--only NAME]... [--pattern N]... [--jobs N] [--table FILE] "
-                              "[--click-limit TIMES] [--burst-limit DB]\n");
+                              "       soundcheck scan [--only NAME]... [--pattern N]... [--material chord|sweep|tones|bass|all]... "
+                              "[--block N] [--jobs N] [--table FILE] [--click-limit TIMES] [--burst-limit DB]\n");
         return 2;
     }
     const bool writing = juce::String (argv[1]) == "write";

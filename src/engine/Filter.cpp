@@ -33,6 +33,15 @@ constexpr double kFormant[5][3] = {
 
 constexpr double kVowelGainDb[5] = { 11.0, 9.0, 1.0, 10.0, 1.0 };
 
+// What the vowel's gain lets through above its ceiling while it turns down (a new loud onset): bent
+// smoothly toward 0.98, with the slope and curvature of a straight line where the bend starts.
+inline double bendOver (double x) noexcept
+{
+    constexpr double knee = MultiFilter::kVowelCeiling, room = 0.98 - knee;
+    const double m = std::abs (x);
+    return m <= knee ? x : std::copysign (knee + room * fastTanh ((m - knee) / room), x);
+}
+
 // Damping of the first Low 24 / High 24 section (Q of the first Butterworth pair).
 constexpr double kFirstPairK = 1.8478;
 
@@ -42,8 +51,10 @@ constexpr double kFirstPairK = 1.8478;
 void MultiFilter::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    vowelAttack = 1.0 - std::exp (-1.0 / (0.0002 * sampleRate));
+    vowelHoldLength = static_cast<int32_t> (0.025 * sampleRate);
     vowelRelease = std::exp (-1.0 / (0.1 * sampleRate));
+    vowelGainShare = 1.0 - std::exp (-1.0 / (0.0003 * sampleRate));
+    vowelShare = 1.0 - std::exp (-1.0 / (0.002 * sampleRate));
     for (auto& ch : channel)
     {
         ch.comb.prepare (1.0 / 18.0, sampleRate);
@@ -68,9 +79,12 @@ void MultiFilter::clear() noexcept
         ch.combFadeLeft = 0;
         ch.coefStep = 0.0;
         ch.stepsLeft = 0;
+        ch.vowelMoving = false;
         ch.snap = true;
     }
     vowelPeak = 0.0;
+    vowelHold = 0;
+    vowelGain[0] = vowelGain[1] = 1.0;
 }
 
 void MultiFilter::aim (Channel& ch, double target) noexcept
@@ -100,8 +114,7 @@ void MultiFilter::aim (Channel& ch, double target) noexcept
     }
     else
     {
-        // A new vowel moves narrow formant bands by up to two octaves; swept within the cutoff's 1.5 ms
-        // they cannot follow and the output bends sharply, a tick. 4 ms is smooth and still a quick change.
+        // The vowel bands glide on their own terms (setVowel); the position keeps their pace.
         const double seconds = kind == 2 ? 0.004 : 0.0015;
         ch.glide += (p - ch.glide) * std::min (1.0, 16.0 / (seconds * sampleRate));
         if (std::abs (ch.glide - p) < 1.0e-6)
@@ -129,7 +142,7 @@ void MultiFilter::aim (Channel& ch, double target) noexcept
     }
 
     if (kind == 2)
-        setVowel (ch, jump);
+        setVowel (ch, p, jump);
 }
 
 bool MultiFilter::combJumpsFar (const Channel& ch, double p) const noexcept
@@ -139,9 +152,8 @@ bool MultiFilter::combJumpsFar (const Channel& ch, double p) const noexcept
     return std::abs (sampleRate / std::exp2 (glided) - ch.coef) * 0.0625 > kCombFarSpeed;
 }
 
-void MultiFilter::setVowel (Channel& ch, bool jump) noexcept
+void MultiFilter::setVowel (Channel& ch, double p, bool jump) noexcept
 {
-    const double p = ch.glide;
     const int i = std::min (static_cast<int> (p), 3);
     const double t = p - i;
     const double s = std::exp2 (clampLow (shift, -2.0, 2.0));
@@ -149,8 +161,6 @@ void MultiFilter::setVowel (Channel& ch, bool jump) noexcept
 
     const double q1 = 3.0 + 15.0 * r;
     const double q[3] = { q1, 1.4 * q1, 1.8 * q1 };
-    Svf* sections[3] = { &ch.section1, &ch.section2, &ch.section3 };
-
     double* target = ch.vowelTarget;
     for (int j = 0; j < 3; ++j)
     {
@@ -164,20 +174,15 @@ void MultiFilter::setVowel (Channel& ch, bool jump) noexcept
 
     if (jump)
     {
-        for (int j = 0; j < 3; ++j)
-            sections[j]->setCoefficients (target[j], target[3 + j]);
+        ch.section1.setCoefficients (target[0], target[3]);
+        ch.section2.setCoefficients (target[1], target[4]);
+        ch.section3.setCoefficients (target[2], target[5]);
         ch.vowelLevel = target[6];
+        std::copy (target, target + 7, ch.vowelFirst);
+        ch.vowelMoving = false;
         return;
     }
-
-    // As the other modes interpolate their coefficient across an aim: linear from where the bands are,
-    // landing exactly on the design so that a held vowel keeps it bit for bit.
-    for (int j = 0; j < 3; ++j)
-    {
-        ch.vowelStep[j] = (target[j] - sections[j]->g) * 0.0625;
-        ch.vowelStep[3 + j] = (target[3 + j] - sections[j]->k) * 0.0625;
-    }
-    ch.vowelStep[6] = (target[6] - ch.vowelLevel) * 0.0625;
+    ch.vowelMoving = true;
 }
 
 void MultiFilter::process (float* left, float* right, int numSamples) noexcept
@@ -205,12 +210,27 @@ void MultiFilter::limitVowel (float* left, float* right, int numSamples) noexcep
     for (int i = 0; i < numSamples; ++i)
     {
         const double peak = std::max (std::abs (left[i]), std::abs (right[i]));
-        vowelPeak = peak > vowelPeak ? vowelPeak + (peak - vowelPeak) * vowelAttack : flush (vowelPeak * vowelRelease);
-        if (vowelPeak > kVowelCeiling)
+        if (peak >= vowelPeak)
         {
-            const double gain = kVowelCeiling / vowelPeak;
-            left[i] = static_cast<float> (left[i] * gain);
-            right[i] = static_cast<float> (right[i] * gain);
+            vowelPeak = peak;
+            vowelHold = vowelHoldLength;
+        }
+        else if (vowelHold > 0)
+            --vowelHold;
+        else
+            vowelPeak = flush (vowelPeak * vowelRelease);
+
+        const double aim = vowelPeak > kVowelCeiling ? kVowelCeiling / vowelPeak : 1.0;
+        for (double* stage = vowelGain; stage != vowelGain + 2; ++stage)
+        {
+            *stage += ((stage == vowelGain ? aim : vowelGain[0]) - *stage) * vowelGainShare;
+            if (std::abs (*stage - 1.0) < 1.0e-12)
+                *stage = 1.0;
+        }
+        if (vowelGain[1] < 1.0 || vowelPeak > kVowelCeiling)
+        {
+            left[i] = static_cast<float> (bendOver (left[i] * vowelGain[1]));
+            right[i] = static_cast<float> (bendOver (right[i] * vowelGain[1]));
         }
     }
 }
@@ -345,15 +365,29 @@ void MultiFilter::runVowel (Channel& ch, float* x, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (ch.stepsLeft > 0)
+        if (ch.vowelMoving)
         {
-            const bool last = --ch.stepsLeft == 0;
             const double* to = ch.vowelTarget;
-            const double* by = ch.vowelStep;
-            s1.setCoefficients (last ? to[0] : s1.g + by[0], last ? to[3] : s1.k + by[3]);
-            s2.setCoefficients (last ? to[1] : s2.g + by[1], last ? to[4] : s2.k + by[4]);
-            s3.setCoefficients (last ? to[2] : s3.g + by[2], last ? to[5] : s3.k + by[5]);
-            ch.vowelLevel = last ? to[6] : ch.vowelLevel + by[6];
+            double* first = ch.vowelFirst;
+            double now[7] = { s1.g, s2.g, s3.g, s1.k, s2.k, s3.k, ch.vowelLevel };
+            bool arrived = true;
+            for (int j = 0; j < 7; ++j)
+            {
+                first[j] += (to[j] - first[j]) * vowelShare;
+                now[j] += (first[j] - now[j]) * vowelShare;
+                arrived = arrived && std::abs (first[j] - to[j]) < 1.0e-12 && std::abs (now[j] - to[j]) < 1.0e-12;
+            }
+            if (arrived)
+            {
+                // Landing exactly on the design, so that a held vowel keeps it bit for bit.
+                std::copy (to, to + 7, first);
+                std::copy (to, to + 7, now);
+                ch.vowelMoving = false;
+            }
+            s1.setCoefficients (now[0], now[3]);
+            s2.setCoefficients (now[1], now[4]);
+            s3.setCoefficients (now[2], now[5]);
+            ch.vowelLevel = now[6];
             w1 = ch.vowelLevel * s1.k;
             w2 = ch.vowelLevel * 0.63 * s2.k;
             w3 = ch.vowelLevel * 0.32 * s3.k;

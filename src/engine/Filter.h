@@ -32,11 +32,15 @@ struct MultiFilter
         double coef = 0.0;                 // g = tan(w) of the section or ladder, or the comb delay [samples]
         double coefStep = 0.0;             // per-sample increment of coef
         double vowelLevel = 1.0;           // linear output gain of the Vowel mode
-        // Vowel mode: the band coefficients and level an aim designed, reached linearly over the steps
-        // left, so that a new vowel glides instead of jumping. Index 0-2 g, 3-5 k of the bands, 6 the level.
+        // Vowel mode: the band coefficients and level the last aim designed (index 0-2 g, 3-5 k of the
+        // bands, 6 the level), followed sample by sample through two one-pole stages, of which this is
+        // the first; the second is what the bands and vowelLevel hold. Straight from one vowel to the
+        // next, not along the vowel line (whose corner at each row bends the output), and setting off
+        // without a kink.
         double vowelTarget[7] {};
-        double vowelStep[7] {};
-        int32_t stepsLeft = 0;             // samples for which coefStep (Vowel: vowelStep) still applies
+        double vowelFirst[7] {};
+        bool vowelMoving = false;          // the bands have not yet reached the target
+        int32_t stepsLeft = 0;             // samples for which coefStep still applies
         bool snap = true;                  // next aim jumps instead of gliding
         int32_t kind = 0;                  // what glide measures: 0 cutoff, 1 comb pitch, 2 vowel position
     };
@@ -58,12 +62,17 @@ struct MultiFilter
     int32_t mode = 0;
 
     // Vowel mode: the bands' resonance and level lift a loud formant far above full scale, and the stages
-    // after the filter clip it into a crackle. The output's peak envelope, shared by both channels, turns
-    // the level down smoothly while it stands above the ceiling; below it nothing changes.
+    // after the filter clip it into a crackle. The output's peak, shared by both channels, held for a
+    // while and then let go, turns the level down while it stands above the ceiling; the gain follows
+    // through two short one-pole stages, so that it bends smoothly instead of at each peak it meets.
+    // Below the ceiling nothing changes.
     static constexpr double kVowelCeiling = 0.7079457843841379;  // -3 dBFS
-    double vowelPeak = 0.0;      // peak envelope of the vowel output
-    double vowelAttack = 1.0;    // share of a rise taken per sample (0.2 ms)
-    double vowelRelease = 0.0;   // weight of the old envelope while it falls (100 ms)
+    double vowelPeak = 0.0;      // held peak of the vowel output
+    int32_t vowelHold = 0;       // samples the peak is still held
+    int32_t vowelHoldLength = 1200;  // 25 ms: longer than a period of the lowest notes
+    double vowelRelease = 0.0;   // weight of the old peak once the hold is over (100 ms)
+    double vowelGainShare = 1.0; // share of the way each gain stage takes per sample (0.3 ms)
+    double vowelGain[2] { 1.0, 1.0 };  // the two gain stages; the second is applied
 
     // Allocates the comb lines; call while audio is stopped.
     void prepare (double newSampleRate);
@@ -83,9 +92,10 @@ struct MultiFilter
     // Turns both channels of the vowel output down where their peak envelope exceeds the ceiling.
     void limitVowel (float* left, float* right, int numSamples) noexcept;
 
-    // Designs the three formant sections of a channel from its glide position into its vowel target;
-    // `jump` applies it at once, otherwise it is reached over the next 16 samples.
-    void setVowel (Channel& ch, bool jump) noexcept;
+    // Designs the three formant sections of a channel for vowel position p into its vowel target;
+    // `jump` applies it at once, otherwise the bands glide toward it.
+    void setVowel (Channel& ch, double p, bool jump) noexcept;
+    double vowelShare = 1.0;     // share of the way each glide stage takes per sample (2 ms)
 
 private:
     template <int M>

@@ -50,6 +50,7 @@ void TimePlayer::start (const TimeSpec& newSpec) noexcept
     pitchRatio = 1.0;
     gain = 1.0;
     jump = false;
+    wrapped = false;
     held = false;
 
     const double seg = std::max (spec.repeatLength, 4.0);
@@ -106,7 +107,9 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
     const double newest = static_cast<double> (ring.written - 1);
     const auto now = static_cast<double> (elapsed);
     bool jumpNow = jump;  // a jump flagged last frame acts in this one
+    bool wrapNow = wrapped;
     jump = false;
+    wrapped = false;
     double p = 0.0, rate = 1.0, g = 1.0;
     double xfade = s.crossfade;
 
@@ -158,6 +161,7 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
                 segLength = seg >= 4.0 ? seg : 4.0;  // also catches a NaN ratio
                 offset = s.keepPhase ? o : 0.0;
                 jumpNow = true;
+                wrapNow = false;
                 if (! s.decayOverCell)
                     level *= repeatDecay (s.decay);
             }
@@ -177,8 +181,11 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
             offset += rate;
             if (offset >= segLength)
             {
+                // A faster read reaches the end of the piece before the repeat is over: the repeat (and
+                // its edge fades) go on, only the read head starts over.
                 offset -= segLength;
                 jump = true;
+                wrapped = true;
             }
             xfade = std::min (xfade, std::floor (0.3 * segLength));
             p = std::min (p, newest);
@@ -355,13 +362,25 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
     }
 
     const int crossfade = static_cast<int> (xfade);
+    if (jumpNow && ! wrapNow)
+    {
+        // A new repeat: heads that followed the envelope of the one that ended keep the gain it left them.
+        for (int k = 0; k < fades; ++k)
+            if (fade[k].follow)
+            {
+                fade[k].gain = lastGain;
+                fade[k].follow = false;
+            }
+    }
     if (jumpNow && crossfade > 0 && lastGain > 0.0)
     {
         // Heads still fading go under the new one; the deepest, nearly faded, gives way when all are busy.
+        // A head left by a wrap inside the repeat stays under the repeat's edge fades with the new one:
+        // a frozen gain would bend the fade where it was caught.
         fades = std::min (fades + 1, kFadeHeads);
         for (int k = fades - 1; k > 0; --k)
             fade[k] = fade[k - 1];
-        fade[0] = { lastPos + lastRate, std::clamp (lastRate, -4.0, 4.0), lastGain, lastPan, crossfade, crossfade };
+        fade[0] = { lastPos + lastRate, std::clamp (lastRate, -4.0, 4.0), lastGain, lastPan, crossfade, crossfade, wrapNow };
     }
 
     float l = 0.0f, r = 0.0f;
@@ -386,7 +405,7 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
     }
 
     if (fades > 0)
-        mixFades (ring, newest, l, r);
+        mixFades (ring, newest, g, l, r);
 
     lastPos = p;
     lastRate = rate;
@@ -400,7 +419,7 @@ void TimePlayer::tick (const Ring& ring, float inLeft, float inRight, float& out
 
 // What sounded before the newest jump fades out under what sounds now: each head's crossfade weighs it
 // against the heads that were fading when it began.
-void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) noexcept
+void TimePlayer::mixFades (const Ring& ring, double newest, double envelope, float& l, float& r) noexcept
 {
     float ol, orr;
     double v[kFadeHeads] {};
@@ -414,8 +433,9 @@ void TimePlayer::mixFades (const Ring& ring, double newest, float& l, float& r) 
         FadeHead& h = fade[k];
         const double share = k + 1 < fades ? w * (1.0 - v[k + 1]) : w;
         ring.read (std::min (h.pos, newest), SincTable::forRate (std::abs (h.rate)), ol, orr);
-        outL += share * h.gain * panLeft (h.pan) * ol;
-        outR += share * h.gain * panRight (h.pan) * orr;
+        const double gain = h.follow ? envelope : h.gain;
+        outL += share * gain * panLeft (h.pan) * ol;
+        outR += share * gain * panRight (h.pan) * orr;
         if (k + 1 < fades)
             w *= v[k + 1];
         h.pos += h.rate;

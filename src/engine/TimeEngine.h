@@ -75,6 +75,7 @@ struct TimePlayer
         double pos = 0.0, rate = 1.0, gain = 0.0;
         double pan = 0.0;              // the pan of the repeat it read
         int32_t left = 0, length = 1;  // remaining and total samples of its crossfade
+        bool follow = false;           // still inside the repeat it read: weighed by the repeat's own envelope
     };
     // A jump while earlier ones still fade nests its crossfade over theirs, so what sounded at the jump
     // fades out whole; a pitched repeat can wrap several times within one crossfade.
@@ -98,6 +99,7 @@ struct TimePlayer
     double gain = 1.0;             // smoothed level (PingPong, Scratch)
     int32_t repeats = 0;           // repeats or segments completed
     bool jump = false;             // the read position jumps: the next frame starts a jump crossfade
+    bool wrapped = false;          // that jump is a wrap of the read offset inside the current repeat
     bool held = false;             // TapeStart, StopGo on live input: the movement ended, the input follows
 
     // Sample-rate values and the granulator's seed; called with the audio stopped.
@@ -111,7 +113,8 @@ struct TimePlayer
 
 private:
     // The fading heads mixed under the frame just read, and advanced.
-    void mixFades (const Ring& ring, double newest, float& l, float& r) noexcept;
+    // `envelope` is this frame's gain, which heads that wrapped inside the current repeat still follow.
+    void mixFades (const Ring& ring, double newest, double envelope, float& l, float& r) noexcept;
 
     double cachedPitch = 0.0;      // Granular: pitch of cachedRatio, so the power runs only on a change
     double cachedRatio = 1.0;

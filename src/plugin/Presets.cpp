@@ -122,15 +122,15 @@ bool PresetManager::load (int index)
 
     const auto entry = presets[(size_t) index];
 
-    // A drag still under way is kept as its own step before the load opens its transaction.
-    store.endEdit ("Edit");
-
     if (entry.factoryIndex >= 0)
     {
         const auto& factory = getFactoryPresets();
         if (entry.factoryIndex >= (int) factory.size())
             return false;
 
+        // A drag still under way is kept as its own step before the load opens its transaction; a
+        // load that fails leaves it open.
+        store.endEdit ("Edit");
         undoManager.beginNewTransaction ("Load " + entry.name);
         store.replaceBank (factory[(size_t) entry.factoryIndex].bank, true);
         applyParameters ({});
@@ -155,6 +155,7 @@ bool PresetManager::load (int index)
         PatternStore::fromXml (*bankXml, *bank);
 
     const auto name = entry.file.getFileNameWithoutExtension();
+    store.endEdit ("Edit");
     undoManager.beginNewTransaction ("Load " + name);
     store.replaceBank (*bank, true);
     applyParameters (values);

@@ -125,6 +125,7 @@ void Chip::paint (juce::Graphics& g)
         g.fillRoundedRectangle (r, corner);
     }
 
+    const auto textColour = on ? col::background : ! enabled ? col::dim : col::text.withAlpha ((juce::uint8) 0xe0);
     float tw = std::max (bw - 8.0f, 0.0f);
     if (dropDown)
     {
@@ -134,12 +135,13 @@ void Chip::paint (juce::Graphics& g)
         chevron.startNewSubPath (cx - 3.0f, cy - 1.6f);
         chevron.lineTo (cx, cy + 1.6f);
         chevron.lineTo (cx + 3.0f, cy - 1.6f);
-        g.setColour (colour);
+        // A lit face is the chip's colour: the chevron takes the text's colour there, or it vanishes.
+        g.setColour (on ? textColour : colour);
         g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         tw -= cw;
     }
 
-    g.setColour (on ? col::background : ! enabled ? col::dim : col::text.withAlpha ((juce::uint8) 0xe0));
+    g.setColour (textColour);
     g.setFont (font (fontSize, Weight::DemiBold, 0.03f));
     g.drawFittedText (shown, juce::Rectangle<int> (4, 0, juce::roundToInt (tw), juce::roundToInt (bh)),
                       juce::Justification::centred, 1, 0.75f);

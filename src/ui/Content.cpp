@@ -214,13 +214,15 @@ void Content::resized()
     }
 
     area.removeFromTop (58);  // the tab band
-    // The MIX knobs end above the tab's outline (its inner edge lies at y 102.75), so that their
-    // value text stays inside the tab.
+    // The tab is too low for a readable dial with a caption above and the value below it: the MIX
+    // knobs show both right of the dial, and stay inside the tab's outline (inner edges at y 59.25
+    // and 102.75, x 1.25 inside its ends).
     const auto placeInTab = [] (int machine, Chip& on, Knob& mix)
     {
         const int x = tabArea (machine).getX();
         on.setBounds (x + 504, 70, 40, 22);
-        mix.setBounds (x + 549, 60, 64, 42);
+        mix.textBeside = true;
+        mix.setBounds (x + 549, 63, 72, 36);
     };
     placeInTab (0, sliceOnChip, sliceMixKnob);
     placeInTab (1, paintOnChip, paintMixKnob);

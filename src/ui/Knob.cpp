@@ -60,6 +60,34 @@ void Knob::refresh()
         repaint();
 }
 
+Knob::Layout Knob::layout() const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    Layout l;
+    if (textBeside)
+    {
+        // Where the knob is wide and low (the tabs): a dial as tall as the knob, so that it stays
+        // readable, with the caption over the value right of it.
+        const float side = std::min (w, h);
+        const float x0 = std::min (side + 4.0f, w);
+        l.centre = { side / 2.0f, h / 2.0f };
+        l.radius = (side - 4.0f) / 2.0f;
+        l.caption = { x0, h / 2.0f - 13.0f, w - x0, 13.0f };
+        l.value = { x0, h / 2.0f, w - x0, 14.0f };
+        l.textJustification = juce::Justification::centredLeft;
+        return l;
+    }
+
+    const float capH = std::min (h, 13.0f);
+    const float textH = std::min (h - capH, 14.0f);
+    const float dh = h - capH - textH;
+    l.centre = { w / 2.0f, capH + dh / 2.0f };
+    l.radius = (std::min (w, dh) - 4.0f) / 2.0f;
+    l.caption = { 0.0f, 0.0f, w, capH };
+    l.value = { 0.0f, h - textH, w, textH };
+    return l;
+}
+
 void Knob::apply (float v)
 {
     v = clamp01 (v);
@@ -178,15 +206,9 @@ void Knob::paint (juce::Graphics& g)
     if (label.isEmpty())
         return;
 
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float capH = std::min (h, 13.0f);
-    drawCaption (g, label.toUpperCase(), { 0.0f, 0.0f, w, capH }, col::label, 9.0f, juce::Justification::centred, 0.08f);
-
-    const float rest = h - capH;
-    const float textH = std::min (rest, 14.0f);
-    const float dh = rest - textH;
-    const float cx = w / 2.0f, cy = capH + dh / 2.0f;
-    const float R = (std::min (w, dh) - 4.0f) / 2.0f;
+    const auto l = layout();
+    drawCaption (g, label.toUpperCase(), l.caption, col::label, 9.0f, l.textJustification, 0.08f);
+    const float cx = l.centre.x, cy = l.centre.y, R = l.radius;
 
     const bool enabled = isEnabled();
     const bool hot = isMouseOverOrDragging();
@@ -226,8 +248,7 @@ void Knob::paint (juce::Graphics& g)
 
     g.setColour (hot ? col::text : col::label.brighter (0.25f));
     g.setFont (font (10.5f, Weight::Medium, 0.0f));
-    g.drawText (toText ? toText (v) : juce::String (juce::roundToInt (v * 100.0f)),
-                juce::Rectangle<float> (0.0f, h - textH, w, textH), juce::Justification::centred, false);
+    g.drawText (toText ? toText (v) : juce::String (juce::roundToInt (v * 100.0f)), l.value, l.textJustification, false);
 }
 
 } // namespace nib::ui

@@ -31,6 +31,7 @@ public:
     float defaultValue = 0.0f;
     bool bipolar = false;
     int steps = 0;                           // below 2: continuous
+    bool textBeside = false;                 // caption and value right of the dial instead of above and below it
 
     float dragValue = 0.0f;                  // unsnapped value accumulated by a drag
     float lastMouseY = 0.0f;
@@ -72,6 +73,17 @@ public:
 
 private:
     bool acceptsInput() const;
+
+    // Where paint() puts things, in the knob's own coordinates: the dial's centre and track radius,
+    // the caption's and the value text's boxes.
+    struct Layout
+    {
+        juce::Point<float> centre;
+        float radius = 0.0f;
+        juce::Rectangle<float> caption, value;
+        juce::Justification textJustification = juce::Justification::centred;
+    };
+    Layout layout() const;
 
     JUCE_DECLARE_NON_COPYABLE (Knob)
 };

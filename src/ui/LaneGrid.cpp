@@ -485,9 +485,11 @@ void LaneGrid::paintLayer (juce::Graphics& g, const PaintPattern& p, const StepG
 
     drawCaption (g, laneInfo (i).name, kLaneHeader.name (rowY, rowH), on && audible ? col::text : col::dim, 9.5f,
                  juce::Justification::centredLeft, 0.06f);
+    // The own length stands against the solo tag: centred in the name's space, a two-digit number
+    // would touch the longest names (SCRATCH ends at x 68.6).
     if (lane.steps != 0)
-        drawCaption (g, juce::String ((int) lane.steps), { 66.0f, rowY + 1.0f, 18.0f, h2 }, colour, 9.0f,
-                     juce::Justification::centred, 0.1f);
+        drawCaption (g, juce::String ((int) lane.steps), { 67.0f, rowY + 1.0f, 18.0f, h2 }, colour, 9.0f,
+                     juce::Justification::centredRight, 0.1f);
     drawTag (g, kLaneHeader.soloTag (cy), "S", ((solo >> i) & 1) != 0, col::macro);
     drawTag (g, kLaneHeader.lockTag (cy), "L", ((processor.store.bank.paintLock >> i) & 1u) != 0, col::label);
 

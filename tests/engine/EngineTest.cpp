@@ -152,6 +152,44 @@ TEST (Engine, SoftLimiterAndNonFiniteInput)
         EXPECT_EQ (raw.out.left[i], std::isfinite (cases[i].in) ? cases[i].in : 0.0f) << "input " << cases[i].in;
 }
 
+TEST (Engine, SoftLimiterBendsBlocksThatPeakBelowFullScale)
+{
+    // Each host block holds one pair of sines and nothing louder: a block that stays between -1 and
+    // 0 dBFS is limited as much as one holding overs, and each channel by its own samples only.
+    struct Case
+    {
+        float leftPeak, rightPeak;
+    };
+    const std::vector<Case> cases { { 0.95f, 0.85f }, { 0.85f, 0.95f }, { 0.999f, 0.9f }, { 1.0f, 0.5f }, { 0.89f, 0.8f } };
+    constexpr int n = 480;  // 11 periods of 1100 Hz, 8.25 of 825 Hz: both reach their peaks
+    kit::Stereo input (n * (int) cases.size());
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        const auto l = kit::sine (1100.0, fs, n, cases[c].leftPeak, 0.25);
+        const auto r = kit::sine (825.0, fs, n, cases[c].rightPeak, 0.25);
+        std::copy (l.begin(), l.end(), input.left.begin() + (long) (c * n));
+        std::copy (r.begin(), r.end(), input.right.begin() + (long) (c * n));
+    }
+    kit::EngineHarness h;
+    h.params.mix = 0.0f;
+    const auto rec = h.run (input, kit::EngineHarness::blocks (input.size(), n));
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        SCOPED_TRACE (::testing::Message() << "block peaking at " << cases[c].leftPeak << " left, " << cases[c].rightPeak << " right");
+        for (size_t i = c * n; i < (c + 1) * n; ++i)
+        {
+            ASSERT_EQ (rec.out.left[i], limited (input.left[i])) << "left sample " << i;
+            ASSERT_EQ (rec.out.right[i], limited (input.right[i])) << "right sample " << i;
+        }
+        const auto out = rec.out.slice ((int) (c * n), n);
+        const float want = cases[c].leftPeak > T ? limited (cases[c].leftPeak) : cases[c].leftPeak;
+        EXPECT_NEAR (kit::peak (out.left), want, 1e-6);
+    }
+    // By hand: 0.95 is 0.540 of the knee in, tanh 0.493, so its crest comes out at 0.9449; full scale at 0.9741.
+    EXPECT_NEAR (limited (0.95f), 0.9449, 1e-4);
+    EXPECT_NEAR (limited (1.0f), 0.9741, 1e-4);
+}
+
 TEST (Engine, NonFiniteOutputSilencesTheChunkAndResetsTheMachines)
 {
     for (bool safety : { true, false })

@@ -866,6 +866,46 @@ TEST (PaintMods, BlockRampsFollowTheBlockAndLiveValuesShowThem)
     });
 }
 
+// A retriggered cycle restarts at each block's head and runs on through the block's later steps: it is
+// counted from the block's start, not from the step that is playing now.
+TEST (PaintMods, RetriggeredCycleRunsFromTheBlockHeadAcrossLaterSteps)
+{
+    // CRUSH's Bits pulled fully to a retriggered "Saw Up" of one cycle per quarter note (4 steps): the live
+    // value is the phase itself. Block A covers steps 2-10 (quarter notes 0.5-2.75), block B, split off by
+    // its start bit, steps 11-14 (2.75-3.75). Neither head lies a whole cycle from quarter note 0 or from
+    // the other head, so a phase counted from 0, from the step start or from the first block shows.
+    Rig r;
+    paintSteps (r.lane (8), 2, 14);
+    r.lane (8).start = 1u << 11;
+    auto& mod = r.lane (8).mod[0];
+    mod.src = 6;  // Saw Up
+    mod.dst = 0;
+    mod.rate = 2;
+    mod.depth = 1.0f;
+    mod.flags = nib::LaneMod::retrigger | nib::LaneMod::absolute;
+    r.start();
+    struct Block
+    {
+        int first, last;  // steps
+    };
+    int checked = 0;
+    r.run (noiseInput (16 * kStep), 480, {}, [&] (int pos) {
+        // The last control tick of the block ran at pos + 464.
+        const int t = pos + 464;
+        for (const Block b : { Block { 2, 10 }, Block { 11, 14 } })
+        {
+            if (t < b.first * kStep || t >= (b.last + 1) * kStep)
+                continue;
+            const double sinceHead = (t - b.first * kStep) / (double) kQuarter;
+            const double phase = sinceHead - std::floor (sinceHead);
+            ASSERT_NEAR (r.paint().liveValues[8][0].load(), phase, 1e-6)
+                << "sample " << t << ", step " << t / kStep << " of the block from step " << b.first;
+            ++checked;
+        }
+    });
+    EXPECT_EQ (checked, 162);  // every 480-sample block whose last tick falls in the 13 painted steps
+}
+
 //==============================================================================
 // Time lanes
 

@@ -345,6 +345,70 @@ TEST (TimePlayer, AJumpDuringACrossfadeFadesOutWhatSounded)
     }
 }
 
+TEST (TimePlayer, AWrapInsideARepeatsEdgeFadeLeavesTheFadeSmooth)
+{
+    // A recorded repeat of 1000 frames read at 1.06 wraps its read offset after 944 samples, inside the
+    // fade-out of its last 75 samples (Smooth 0.15). Sines in, left and right apart: on the way out, the
+    // heads before and after the wrap both sit under that fade, so the output stays a blend of sines
+    // under smooth envelopes. Its third difference is then at most 2A (w + 2.45/F + 2.45/N)^3, w the
+    // read sine's radians per sample, F the fade and N the crossfade (2.45/x bounds the first three
+    // derivatives of a smoothstep over x samples): 1.3e-3 here. A head caught mid-fade at a frozen gain
+    // bends the fade by its slope times the signal: 5e-3 to 7e-3; a planted step of 0.01 reads 0.01.
+    constexpr double fs = 48000.0, rate = 1.06, A = 0.5;
+    constexpr double freq[2] { 300.0, 450.0 };
+    nib::Ring ring;
+    ring.prepare (1 << 16);
+    const auto frame = [&] (int64_t n, int c) { return static_cast<float> (A * std::sin (2.0 * kPi * freq[c] * n / fs)); };
+    while (ring.written < 20000)
+        ring.write (frame (ring.written, 0), frame (ring.written, 1));
+
+    nib::TimePlayer player;
+    player.prepare (fs);
+    TimeSpec s;
+    s.mode = static_cast<uint8_t> (TimeMode::Repeat);
+    s.live = false;
+    s.start = 5040.0;  // the head that runs on past the wrap reads both sines near their peaks
+    s.length = 48000.0;
+    s.repeatLength = s.repeatEnd = 1000.0;
+    s.rate = rate;
+    s.fade = 0.15;
+    s.crossfade = 192;
+    player.start (s);
+
+    std::vector<double> out[2];
+    for (int i = 0; i < 3000; ++i)
+    {
+        ring.write (frame (ring.written, 0), frame (ring.written, 1));
+        float l, r;
+        player.tick (ring, 0.0f, 0.0f, l, r);
+        out[0].push_back (l);
+        out[1].push_back (r);
+    }
+
+    const auto worstThirdDifference = [] (const std::vector<double>& y, int from, int to) {
+        double worst = 0.0;
+        for (int n = from; n < to; ++n)
+            worst = std::max (worst, std::abs (y[(size_t) n] - 3.0 * y[(size_t) n - 1] + 3.0 * y[(size_t) n - 2] - y[(size_t) n - 3]));
+        return worst;
+    };
+    for (int c = 0; c < 2; ++c)
+    {
+        const double w = 2.0 * kPi * freq[c] * rate / fs;
+        const double limit = 2.0 * A * std::pow (w + 2.45 / 75.0 + 2.45 / 192.0, 3.0);
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            // From before the wrap to just before the repeat's end, where the fade reaches silence.
+            const int from = repeat * 1000 + 900, to = repeat * 1000 + 996;
+            EXPECT_LT (worstThirdDifference (out[c], from, to), limit) << "channel " << c << ", repeat " << repeat;
+        }
+
+        auto planted = out[c];
+        for (int n = 950; n < 3000; ++n)
+            planted[(size_t) n] += 0.01;
+        EXPECT_GT (worstThirdDifference (planted, 900, 996), limit) << "a planted step of 0.01 must read";
+    }
+}
+
 TEST (TimePlayer, ReverseReadsSegmentsBackwards)
 {
     {

@@ -321,3 +321,53 @@ TEST (VowelGlide, VowelChoirOnALoudVoiceNeverReachesFullScale)
         EXPECT_LT (HighBand (*side).loudestDb (0, side->size()), dryHigh - 6.0);
     }
 }
+
+TEST (VowelGlide, VowelChangesOnHeldSinesAddNoKink)
+{
+    // Held sines, 220 Hz left and 330 Hz right, have no edges of their own to hide a kink. A Vowel stage
+    // at resonance 0.6 steps through the vowels of "Vowel Choir" pattern 3 (A I E O U I A O) at one per
+    // 1/16 at 120 BPM, so changes pass over the vowels between (U to I crosses O, A to I crosses E): the
+    // bands go straight to the new vowel instead of turning at each one on the way, and set off without
+    // a corner. At -20 dBFS the output stays below the ceiling; at -6 dBFS the louder vowels lift it
+    // over, and the level turns down within a few milliseconds of the change, bending the output a
+    // little more (the old envelope, caught at each crest, read over 250). A step of 0.01 planted in the
+    // same output reads far over either limit.
+    const int step = 6000, n = 24 * step;
+    const int vowels[8] = { 0, 2, 1, 3, 4, 2, 0, 3 };
+    struct Case
+    {
+        float amplitude;
+        double spread, shift, limit;
+    };
+    const Case cases[] = {
+        { 0.1f, 0.0, 0.0, 3.0 },
+        { 0.1f, 0.3, 0.3, 3.0 },
+        { 0.5f, 0.0, 0.0, 15.0 },
+        { 0.5f, 0.3, 0.3, 15.0 },
+    };
+    for (const auto& c : cases)
+    {
+        FilterStage stage;
+        stage.prepare (kFs);
+        stage.setMode (MultiFilter::kVowel);
+        kit::Stereo io (kit::sine (220.0, kFs, n, c.amplitude), kit::sine (330.0, kFs, n, c.amplitude));
+        for (int pos = 0; pos < n; pos += 16)
+        {
+            const double v = vowels[(pos / step) % 8];
+            stage.set (std::clamp (v - 0.5 * c.spread, 0.0, 4.0), std::clamp (v + 0.5 * c.spread, 0.0, 4.0), 0.6, c.shift);
+            stage.process (io.left.data() + pos, io.right.data() + pos, 16);
+        }
+        for (const auto* side : { &io.left, &io.right })
+        {
+            SCOPED_TRACE (::testing::Message() << "amplitude " << c.amplitude << ", spread " << c.spread
+                                               << (side == &io.left ? ", left" : ", right"));
+            const auto click = kit::worst (kit::clickProfile (*side), 2 * step, n);
+            EXPECT_LT (click.measure, c.limit) << "sample " << click.at;
+
+            auto planted = *side;
+            for (int i = 13 * step + 300; i < n; ++i)
+                planted[(size_t) i] += 0.01f;
+            EXPECT_GT (kit::worst (kit::clickProfile (planted), 2 * step, n).measure, 2.0 * c.limit);
+        }
+    }
+}

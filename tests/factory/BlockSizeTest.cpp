@@ -23,28 +23,17 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr double kBpm = 120.0;
 
-// A logarithmic sweep of 40 Hz to 16 kHz over 8 s at -6 dBFS, then held tones at -6 dBFS: A3 on the left,
-// E4 on the right.
+// An exponential sweep of 40 Hz to 16 kHz over 8 s at -6 dBFS, then held tones at -6 dBFS: A3 on the left,
+// E4 on the right; each piece fades in and out over 10 ms.
 kit::Stereo sweepThenTones (int n)
 {
-    constexpr double kTwoPi = 6.283185307179586;
-    const int sweep = (int) (8.0 * kRate);
-    kit::Stereo s (n);
-    double phase = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        if (i < sweep)
-        {
-            phase += 40.0 * std::pow (400.0, (double) i / sweep) / kRate;
-            s.left[(size_t) i] = s.right[(size_t) i] = (float) (0.5 * std::sin (kTwoPi * phase));
-        }
-        else
-        {
-            const double t = (i - sweep) / kRate;
-            s.left[(size_t) i] = (float) (0.5 * std::sin (kTwoPi * 220.0 * t));
-            s.right[(size_t) i] = (float) (0.5 * std::sin (kTwoPi * 329.63 * t));
-        }
-    }
+    const int sweep = (int) (8.0 * kRate), fade = (int) (0.01 * kRate), held = n - sweep;
+    const auto glide = kit::sineSweep (40.0, 16000.0, kRate, sweep, 0.5f, fade);
+    const auto low = kit::heldTones ({ 220.0 }, kRate, held, 0.5f, fade, held);
+    const auto high = kit::heldTones ({ 329.63 }, kRate, held, 0.5f, fade, held);
+    kit::Stereo s = kit::dual (glide);
+    s.left.insert (s.left.end(), low.begin(), low.end());
+    s.right.insert (s.right.end(), high.begin(), high.end());
     return s;
 }
 

@@ -1,8 +1,10 @@
-// Factory patterns as a listener meets them on a held chord: no click above 3 times the local envelope
-// and no burst above 12 kHz more than 20 dB over its surroundings, except at an edge the playing cell or
-// lane is meant to have (a gate, a stop, held samples, a crackle...). `soundcheck scan` listens to every
-// pattern of every preset; this test holds a set that covers loop moves, filters, gates, chance and
-// conditions, grains, echoes and reverbs, small enough for every build.
+// Factory patterns as a listener meets them: no click above 3 times the local envelope and no burst above
+// 12 kHz more than 20 dB over its surroundings, except at an edge the playing cell or lane is meant to have
+// (a gate, a stop, a mute, held samples, a crackle...). `soundcheck scan` listens to every pattern of every
+// preset on every material; these tests hold sets small enough for every build: on the held chord, one that
+// covers loop moves, filters, gates, chance and conditions, grains, echoes and reverbs; on the smooth
+// material (a sine sweep, held tones, a bass line), where a step of 0.01 stands out, one that covers loop
+// moves and order, held samples, scratches, tape stops and tails.
 
 #include "factory/FactoryBank.h"
 #include "kit/ClickScan.h"
@@ -14,6 +16,63 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+
+// Scans every pattern with content of the named presets on each material; returns how many presets were
+// found, how many preset patterns scanned, and the places not at an intended edge (the first 20 named).
+struct Scanned
+{
+    int presets = 0, patterns = 0, unintended = 0;
+    juce::String first;
+};
+
+Scanned scan (const std::vector<std::string>& names, const std::vector<kit::Material>& materials)
+{
+    struct Work
+    {
+        const nib::FactoryPreset* preset;
+        int pattern;
+        kit::Material material;
+        std::vector<kit::ScanFinding> findings;
+    };
+    Scanned result;
+    std::vector<Work> work;
+    for (const auto& p : nib::getFactoryPresets())
+        if (std::find (names.begin(), names.end(), p.name.toStdString()) != names.end())
+        {
+            ++result.presets;
+            for (int k = 0; k < nib::kNumPatterns; ++k)
+                if (kit::holdsContent (p.bank, k))
+                {
+                    ++result.patterns;
+                    for (const auto m : materials)
+                        work.push_back ({ &p, k, m, {} });
+                }
+        }
+
+    kit::forEachParallel ((int) work.size(), kit::defaultJobs(), [&] (int i)
+    {
+        kit::ScanSettings settings;
+        settings.material = work[(size_t) i].material;
+        work[(size_t) i].findings = kit::scanPattern (work[(size_t) i].preset->bank, work[(size_t) i].pattern, settings);
+    });
+    juce::StringArray found;
+    for (const auto& w : work)
+        for (const auto& f : w.findings)
+            if (f.hardEdge.empty())
+                found.add (w.preset->name + " pattern " + juce::String (f.pattern) + " on the " + kit::materialName (f.material)
+                           + ": " + (f.click ? "click " : "burst ") + juce::String (f.measure, 1) + (f.click ? "x" : " dB")
+                           + " at " + juce::String (f.seconds, 3) + " s, SLICE step " + juce::String (f.sliceStep, 2)
+                           + ", PAINT step " + juce::String (f.paintStep, 2) + " (" + f.playing + ")");
+    result.unintended = found.size();
+    found.removeRange (20, found.size());
+    result.first = found.joinIntoString ("\n");
+    return result;
+}
+
+} // namespace
+
 TEST (FactoryClickScan, CoveringPresetsPlayEveryPatternWithoutClicks)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -23,33 +82,43 @@ TEST (FactoryClickScan, CoveringPresetsPlayEveryPatternWithoutClicks)
 #endif
     const std::vector<std::string> names { "First Steps", "Gate Keeper", "Dice Groove", "Eight Bar Lift",
                                            "Washed Away", "Grain Weather", "Echo Throws" };
-    struct Work
-    {
-        const nib::FactoryPreset* preset;
-        int pattern;
-        std::vector<kit::ScanFinding> findings;
-    };
-    std::vector<Work> work;
-    for (const auto& p : nib::getFactoryPresets())
-        if (std::find (names.begin(), names.end(), p.name.toStdString()) != names.end())
-            for (int k = 0; k < nib::kNumPatterns; ++k)
-                if (kit::holdsContent (p.bank, k))
-                    work.push_back ({ &p, k, {} });
-    ASSERT_GE (work.size(), names.size() * 8);  // each fills patterns 1 to 8
+    const auto s = scan (names, { kit::Material::chord });
+    ASSERT_EQ (s.presets, (int) names.size());
+    ASSERT_GE (s.patterns, (int) names.size() * 8);  // each fills patterns 1 to 8
+    EXPECT_EQ (s.unintended, 0) << "the first of them:\n" << s.first;
+}
 
-    kit::forEachParallel ((int) work.size(), kit::defaultJobs(), [&] (int i)
-    {
-        work[(size_t) i].findings = kit::scanPattern (work[(size_t) i].preset->bank, work[(size_t) i].pattern);
-    });
-    juce::StringArray found;
-    for (const auto& w : work)
-        for (const auto& f : w.findings)
-            if (f.hardEdge.empty())
-                found.add (w.preset->name + " pattern " + juce::String (f.pattern) + ": " + (f.click ? "click " : "burst ")
-                           + juce::String (f.measure, 1) + (f.click ? "x" : " dB") + " at " + juce::String (f.seconds, 3)
-                           + " s, SLICE step " + juce::String (f.sliceStep, 2) + ", PAINT step " + juce::String (f.paintStep, 2)
-                           + " (" + f.playing + ")");
-    const int total = found.size();
-    found.removeRange (20, total);
-    EXPECT_EQ (total, 0) << "the first of them:\n" << found.joinIntoString ("\n");
+TEST (FactoryClickScan, CoveringPresetsPlaySmoothMaterialWithoutSteps)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP();
+#endif
+    const std::vector<std::string> names { "Swapped Break", "Bit Staircase", "Scratch Pad", "Pull The Plug" };
+    const auto s = scan (names, { kit::Material::sweep, kit::Material::tones, kit::Material::bass });
+    ASSERT_EQ (s.presets, (int) names.size());
+    ASSERT_GE (s.patterns, (int) names.size() * 8);
+    EXPECT_EQ (s.unintended, 0) << "the first of them:\n" << s.first;
+}
+
+// A lane's unit fades out for 3 ms after its block ends, in the host block after the one whose end last
+// saw the block running: what it plays there is still its own. Polymeter Party's PAINT pattern 3 holds a
+// CRUSH block (6 bits at 8 kHz) on every fifth step; the one on step 41 ends at 5.125 s, and at host
+// blocks of 256 its held samples fade out past the end of the last host block in which it ran.
+TEST (FactoryClickScan, NamesALaneFadingOutAfterItsBlock)
+{
+    const auto& presets = nib::getFactoryPresets();
+    const auto preset = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.name == "Polymeter Party"; });
+    ASSERT_NE (preset, presets.end());
+    kit::ScanSettings settings;
+    settings.material = kit::Material::sweep;
+    settings.block = 256;
+    int near = 0;
+    for (const auto& f : kit::scanPattern (preset->bank, 2, settings))
+        if (f.seconds >= 5.125 && f.seconds < 5.125 + 0.004)
+        {
+            ++near;
+            EXPECT_NE (f.playing.find ("CRUSH"), std::string::npos) << f.playing;
+            EXPECT_NE (f.hardEdge.find ("held samples"), std::string::npos) << f.seconds << " s: " << f.playing;
+        }
+    EXPECT_GT (near, 0);
 }

@@ -77,12 +77,15 @@ double reach (int track, const nib::Cell& cell, int k)
 
 // The edge a cell is meant to have, from what its Part sets, or "" when it should play smoothly. Some
 // edges come only with the cell's start (`started`).
-std::string sliceHardEdge (int track, const nib::Cell& cell, bool started)
+// The pitched replays and lanes read the chord's edges sharper; on smooth material (`chord` false) a sine
+// replayed higher is still a sine, and they are no excuse.
+std::string sliceHardEdge (int track, const nib::Cell& cell, bool started, bool chord)
 {
     const int type = cell.type;
-    const bool pitched = (track == 0 && reach (track, cell, 1) >= kPitchedSemitones)
-                      || (track == 1 && type == 1 && reach (track, cell, 2) >= kPitchedSemitones)
-                      || ((track == 4 || track == 5) && type == 9 && reach (track, cell, 0) >= kPitchedSemitones);
+    const bool pitched = chord
+                      && ((track == 0 && reach (track, cell, 1) >= kPitchedSemitones)
+                          || (track == 1 && type == 1 && reach (track, cell, 2) >= kPitchedSemitones)
+                          || ((track == 4 || track == 5) && type == 9 && reach (track, cell, 0) >= kPitchedSemitones));
     if (pitched)
         return "pitched replay";
     switch (track)
@@ -109,7 +112,7 @@ std::string sliceHardEdge (int track, const nib::Cell& cell, bool started)
     }
 }
 
-std::string laneHardEdge (const nib::Lane& lane, int index, bool started)
+std::string laneHardEdge (const nib::Lane& lane, int index, bool started, bool chord)
 {
     const auto bin = [&] (int value) { return binOf (nib::laneInfo (index).param[(size_t) value], lane.value[(size_t) value]); };
     const auto real = [&] (int value) { return nib::mapValue (nib::laneInfo (index).param[(size_t) value].fmt, lane.value[(size_t) value]); };
@@ -117,12 +120,12 @@ std::string laneHardEdge (const nib::Lane& lane, int index, bool started)
     {
         // STRETCH's Pitch and PITCH's Shift above 0 play the chord higher, its edges steeper than those of
         // the duller sound around a short block (or of what the shifter still plays from before it).
-        case 2: return real (3) > 0.0 ? "pitched up" : "";
+        case 2: return chord && real (3) > 0.0 ? "pitched up" : "";
         case 3: return "scratch speed";
         // Stop and Stop+Go fall silent; Start comes up from a standstill at every block, so the chord at
         // full speed at a block's end stands above its slowed surroundings.
         case 4: return bin (0) == 0 || bin (0) == 2 ? "tape stop" : (bin (0) == 1 ? "tape start" : "");
-        case 5: return real (0) > 0.0 ? "pitched up" : "";
+        case 5: return chord && real (0) > 0.0 ? "pitched up" : "";
         case 6: return lane.value[1] < 0.999f ? "rhythmic gate" : "";   // a Duty below 100 %
         case 8: return "held samples";
         case 9:
@@ -213,6 +216,49 @@ const std::vector<float>& chordFor (double sampleRate)
 }
 } // namespace
 
+const char* materialName (Material m)
+{
+    switch (m)
+    {
+        case Material::sweep: return "sweep";
+        case Material::tones: return "tones";
+        case Material::bass: return "bass";
+        default: return "chord";
+    }
+}
+
+std::optional<Material> materialNamed (const std::string& name)
+{
+    for (const auto m : kMaterials)
+        if (name == materialName (m))
+            return m;
+    return std::nullopt;
+}
+
+Stereo scanMaterial (Material m, double sampleRate, int n)
+{
+    const int fade = (int) (kFadeIn * sampleRate);
+    switch (m)
+    {
+        case Material::sweep: return dual (sineSweep (40.0, 16000.0, sampleRate, n, 0.5f, fade));
+        case Material::tones:
+            return { heldTones ({ 220.0, 329.63 }, sampleRate, n, 0.5f, fade, 3 * n / 4),
+                     heldTones ({ 277.18, 440.0 }, sampleRate, n, 0.5f, fade, 3 * n / 4) };
+        case Material::bass:
+        {
+            // Eighth notes at 120 BPM: A1 A1 C2 E2 G2 A2 A#2 E2, and the line a little apart on the right.
+            const int eighth = (int) (0.25 * sampleRate);
+            return { bassLine ({ 55.0, 55.0, 65.41, 82.41, 98.0, 110.0, 116.54, 82.41 }, sampleRate, n, eighth, 0.708f, fade),
+                     bassLine ({ 55.0, 55.0, 65.41, 82.41, 98.0, 110.0, 116.54, 73.42 }, sampleRate, n, eighth, 0.708f, fade) };
+        }
+        default:
+        {
+            const auto& chord = chordFor (sampleRate);
+            return dual (std::vector<float> (chord.begin(), chord.begin() + std::min (n, (int) chord.size())));
+        }
+    }
+}
+
 bool holdsContent (const nib::Bank& bank, int pattern)
 {
     for (const auto& track : bank.slice[(size_t) pattern].cell)
@@ -239,8 +285,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
     const int startBlock = (int) (kPreRoll * fs) / settings.block;
     const int start = startBlock * settings.block;
     const int n = start + (int) (scanSeconds (bank, pattern, settings.bpm) * fs);
-    const auto& chord = chordFor (fs);
-    const Stereo input = dual (std::vector<float> (chord.begin(), chord.begin() + std::min (n, (int) chord.size())));
+    const Stereo input = scanMaterial (settings.material, fs, n);
+    const bool chord = settings.material == Material::chord;
 
     EngineHarness h (fs, settings.block, bank);
     h.bpm = settings.bpm;
@@ -295,7 +341,7 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
     for (const auto* side : { &rec.out.left, &rec.out.right })
     {
         const auto x = std::span<const float> (*side).subspan ((size_t) from);
-        for (const auto& s : above (clickProfile (x), settings.clickLimit))
+        for (const auto& s : above (chord ? clickProfile (x) : smoothClickProfile (x), settings.clickLimit))
             events.push_back ({ s, true });
         for (const auto& s : above (burstProfile (x, fs), settings.burstLimitDb))
             events.push_back ({ s, false });
@@ -320,8 +366,10 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         const int at = from + e.spike.at;
         ScanFinding f;
         f.pattern = pattern + 1;
+        f.material = settings.material;
         f.click = e.click;
         f.measure = e.spike.measure;
+        f.size = e.spike.size;
         f.seconds = (at - start) / fs;
         const double ppq = std::max (0.0, f.seconds * settings.bpm / 60.0);
         f.sliceStep = stepAt (ppq, slice.steps, slice.rate, slice.swing);
@@ -330,7 +378,9 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         // The machines count samples from their reset, as `at` does.
         std::string cells, lanes;
         const int64_t early = at - (int64_t) (kBefore * fs), late = at + (int64_t) (kAfter * fs);
-        const int first = std::max (0, (int) (early / settings.block));
+        // Each record holds what plays at its block's end; what played at the start of the first block,
+        // a lane that ended within it and whose unit still fades out, is in the record before.
+        const int first = std::max (0, (int) (early / settings.block) - 1);
         const int last = std::min ((int) playing.size() - 1, (int) (late / settings.block));
         for (int b = first; b <= last; ++b)
         {
@@ -341,7 +391,7 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                     addName (cells, std::string (nib::sliceTrackName (t)) + " " + nib::cellInfo (t, type).name);
                     const auto& cell = slice.cell[(size_t) t][(size_t) std::clamp (p.head[(size_t) t], 0, nib::kMaxSteps - 1)];
                     const bool started = p.cellStart[(size_t) t] >= early && p.cellStart[(size_t) t] <= late;
-                    if (const auto edge = sliceHardEdge (t, cell, started); ! edge.empty())
+                    if (const auto edge = sliceHardEdge (t, cell, started, chord); ! edge.empty())
                         addName (f.hardEdge, edge);
                 }
             for (int i = 0; i < nib::kNumLanes; ++i)
@@ -349,7 +399,7 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                 {
                     addName (lanes, nib::laneInfo (i).name);
                     const bool started = p.blockStart[(size_t) i] >= early && p.blockStart[(size_t) i] <= late;
-                    if (const auto edge = laneHardEdge (paint.lane[(size_t) i], i, started); ! edge.empty())
+                    if (const auto edge = laneHardEdge (paint.lane[(size_t) i], i, started, chord); ! edge.empty())
                         addName (f.hardEdge, edge);
                 }
         }

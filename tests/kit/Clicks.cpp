@@ -1,6 +1,7 @@
 #include "kit/Clicks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,11 @@ namespace
 constexpr int kClickWindow = 1024;
 constexpr int kClickNeighbours = 4;     // windows on each side whose median is the envelope
 constexpr double kClickFloor = 1.0e-4;  // an envelope below -80 dB counts as -80 dB: a fade to silence is not a click
+
+constexpr int kPredictorOrder = 16;
+constexpr int kPredictorSpan = 3072;          // samples the predictor is fitted to, centred on its window
+constexpr double kPredictorNoiseFloor = 1e-9; // a sine alone would leave the fit singular
+constexpr double kSmoothFloor = 1.0e-3;       // [linear] -60 dB
 
 constexpr int kBurstWindow = 64;
 constexpr int kBurstNeighbours = 30;    // 30 windows of 64 samples: 40 ms each side at 48 kHz
@@ -55,6 +61,52 @@ std::vector<double> sideMedians (const std::vector<double>& values, int neighbou
         out[(size_t) w] = std::max (before, after);
     }
     return out;
+}
+
+// The window's largest departures, the measure the largest against the median of its neighbours'.
+std::vector<Spike> againstSurroundings (std::vector<Spike> profile, const std::vector<double>& largest, double floor)
+{
+    const auto envelope = localMedians (largest, kClickNeighbours);
+    for (size_t w = 0; w < profile.size(); ++w)
+    {
+        profile[w].measure = largest[w] / std::max (envelope[w], floor);
+        profile[w].size = largest[w];
+    }
+    return profile;
+}
+
+// Predictor coefficients a[1..order] (x[i] ~ sum a[k] x[i-k]) fitted to a Hann-windowed stretch by the
+// autocorrelation method (Levinson-Durbin).
+std::array<double, kPredictorOrder + 1> fitPredictor (std::span<const float> x)
+{
+    std::array<double, kPredictorOrder + 1> r {}, a {}, next {};
+    const int n = (int) x.size();
+    std::vector<double> w ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        w[(size_t) i] = x[(size_t) i] * (0.5 - 0.5 * std::cos (6.283185307179586 * (i + 0.5) / n));
+    for (int lag = 0; lag <= kPredictorOrder; ++lag)
+        for (int i = lag; i < n; ++i)
+            r[(size_t) lag] += w[(size_t) i] * w[(size_t) (i - lag)];
+    if (r[0] <= 0.0)
+        return a;
+    r[0] *= 1.0 + kPredictorNoiseFloor;
+    double error = r[0];
+    for (int m = 1; m <= kPredictorOrder; ++m)
+    {
+        double acc = r[(size_t) m];
+        for (int k = 1; k < m; ++k)
+            acc -= a[(size_t) k] * r[(size_t) (m - k)];
+        const double reflection = acc / error;
+        next = a;
+        next[(size_t) m] = reflection;
+        for (int k = 1; k < m; ++k)
+            next[(size_t) k] = a[(size_t) k] - reflection * a[(size_t) (m - k)];
+        a = next;
+        error *= 1.0 - reflection * reflection;
+        if (error <= 0.0)
+            break;
+    }
+    return a;
 }
 
 // A second-order Butterworth section (bilinear high-pass), run in double precision.
@@ -100,10 +152,34 @@ std::vector<Spike> clickProfile (std::span<const float> x)
             profile[(size_t) w].at = i;
         }
     }
-    const auto envelope = localMedians (largest, kClickNeighbours);
+    return againstSurroundings (std::move (profile), largest, kClickFloor);
+}
+
+std::vector<Spike> smoothClickProfile (std::span<const float> x)
+{
+    const int n = (int) x.size();
+    const int windows = (n + kClickWindow - 1) / kClickWindow;
+    std::vector<Spike> profile ((size_t) windows);
+    std::vector<double> largest ((size_t) windows, 0.0);
     for (int w = 0; w < windows; ++w)
-        profile[(size_t) w].measure = largest[(size_t) w] / std::max (envelope[(size_t) w], kClickFloor);
-    return profile;
+    {
+        const int from = w * kClickWindow, to = std::min (n, from + kClickWindow);
+        const int fitFrom = std::clamp (from + kClickWindow / 2 - kPredictorSpan / 2, 0, std::max (0, n - kPredictorSpan));
+        const auto a = fitPredictor (x.subspan ((size_t) fitFrom, (size_t) std::min (kPredictorSpan, n - fitFrom)));
+        for (int i = std::max (from, kPredictorOrder); i < to; ++i)
+        {
+            double guess = 0.0;
+            for (int k = 1; k <= kPredictorOrder; ++k)
+                guess += a[(size_t) k] * x[(size_t) (i - k)];
+            const double d = std::abs (x[(size_t) i] - guess);
+            if (d > largest[(size_t) w])
+            {
+                largest[(size_t) w] = d;
+                profile[(size_t) w].at = i;
+            }
+        }
+    }
+    return againstSurroundings (std::move (profile), largest, kSmoothFloor);
 }
 
 std::vector<Spike> burstProfile (std::span<const float> x, double sampleRate)

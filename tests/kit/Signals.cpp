@@ -79,6 +79,96 @@ Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n
 
 Stereo dual (const Buffer& mono) { return { mono, mono }; }
 
+namespace
+{
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Raised cosine from 0 at 0 to 1 at `length`.
+double rise (int i, int length)
+{
+    return i >= length ? 1.0 : (i <= 0 ? 0.0 : 0.5 - 0.5 * std::cos (3.141592653589793 * i / length));
+}
+
+// Fades x in over its first `length` samples and out over the `length` samples before `end`, silent after.
+void fadeEnds (Buffer& x, int length, int end)
+{
+    const int n = (int) x.size();
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] *= (float) (rise (i, length) * rise (end - i, length));
+}
+
+Buffer scaled (const std::vector<double>& sum, float amplitude)
+{
+    double most = 0.0;
+    for (double v : sum)
+        most = std::max (most, std::abs (v));
+    Buffer out (sum.size());
+    for (size_t i = 0; i < sum.size(); ++i)
+        out[i] = most > 0.0 ? (float) (amplitude * sum[i] / most) : 0.0f;
+    return out;
+}
+
+} // namespace
+
+Buffer sineSweep (double f0Hz, double f1Hz, double sampleRate, int n, float amplitude, int fadeSamples)
+{
+    Buffer out ((size_t) n);
+    // Phase of an exponential glide: the integral of f0 * (f1/f0)^(t/T).
+    const double seconds = n / sampleRate, k = std::log (f1Hz / f0Hz) / seconds;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / sampleRate;
+        const double cycles = f0Hz * (std::exp (k * t) - 1.0) / k;
+        out[(size_t) i] = amplitude * (float) std::sin (kTwoPi * (cycles - std::floor (cycles)));
+    }
+    fadeEnds (out, fadeSamples, n);
+    return out;
+}
+
+Buffer heldTones (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude, int fadeSamples,
+                  int end)
+{
+    std::vector<double> sum ((size_t) n, 0.0);
+    for (double f : freqsHz)
+        for (int i = 0; i < n; ++i)
+        {
+            const double p = f * i / sampleRate;
+            sum[(size_t) i] += std::sin (kTwoPi * (p - std::floor (p)));
+        }
+    auto out = scaled (sum, amplitude);
+    fadeEnds (out, fadeSamples, std::min (end, n));
+    return out;
+}
+
+Buffer bassLine (std::initializer_list<double> notesHz, double sampleRate, int n, int noteSamples, float amplitude,
+                 int fadeSamples)
+{
+    constexpr double kCornerHz = 250.0, kTopHz = 2000.0, kSaw = 0.5;
+    const std::vector<double> notes (notesHz);
+    const int attack = (int) (0.004 * sampleRate), release = (int) (0.012 * sampleRate);
+    std::vector<double> sum ((size_t) n, 0.0);
+    for (int from = 0, k = 0; from < n && ! notes.empty(); from += noteSamples, ++k)
+    {
+        const double f = notes[(size_t) k % notes.size()];
+        const int to = std::min (n, from + noteSamples);
+        for (int i = from; i < to; ++i)
+        {
+            const double t = (i - from) / sampleRate;
+            double v = std::sin (kTwoPi * f * t);
+            for (int h = 1; h * f < kTopHz; ++h)
+            {
+                const double r = h * f / kCornerHz;
+                v += kSaw / h / (1.0 + r * r) * std::sin (kTwoPi * h * f * t);
+            }
+            sum[(size_t) i] = v * rise (i - from, attack) * rise (from + noteSamples - i, release);
+        }
+    }
+    auto out = scaled (sum, amplitude);
+    fadeEnds (out, fadeSamples, n);
+    return out;
+}
+
 double rms (std::span<const float> x)
 {
     if (x.empty())

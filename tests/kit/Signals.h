@@ -44,6 +44,20 @@ Buffer sawChord (std::initializer_list<double> freqsHz, double sampleRate, int n
 // A stereo pair with the same signal on both sides.
 Stereo dual (const Buffer& mono);
 
+// Smooth material, with no edge of its own: what a click measure finds on an effect's output, the effect
+// made. Each starts and ends with a raised-cosine fade (fadeSamples long).
+//
+// A sine gliding exponentially from f0Hz to f1Hz over n samples.
+Buffer sineSweep (double f0Hz, double f1Hz, double sampleRate, int n, float amplitude, int fadeSamples);
+// Sines held together, the sum peaking at `amplitude`; silent from `end` on (a fade ending there).
+Buffer heldTones (std::initializer_list<double> freqsHz, double sampleRate, int n, float amplitude, int fadeSamples,
+                  int end);
+// A bass line: the notes in turn, `noteSamples` each, over and over; each note a sine plus a saw whose
+// harmonics a two-pole low-pass at 250 Hz rolls off, with a 4 ms attack and a 12 ms release, so a note
+// change is no edge. The whole peaks at `amplitude`.
+Buffer bassLine (std::initializer_list<double> notesHz, double sampleRate, int n, int noteSamples, float amplitude,
+                 int fadeSamples);
+
 // ---- measures ---------------------------------------------------------------------------------
 
 double rms (std::span<const float> x);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "plugin/PluginProcessor.h"
 
 #include <cstdlib>
@@ -17,6 +19,9 @@ struct ScratchPresetFolder
                           .getNonexistentChildFile ("frayloom-presets-" + juce::String ((int) getpid()), "", false);
     juce::File presets = root.getChildFile ("Presets");
 
+    // A fixture made inside another gives the outer one its folder back, rather than the user's own.
+    juce::String previous = juce::SystemStats::getEnvironmentVariable ("NIB_PRESET_DIR", {});
+
     ScratchPresetFolder()
     {
         root.createDirectory();
@@ -25,7 +30,10 @@ struct ScratchPresetFolder
 
     ~ScratchPresetFolder()
     {
-        unsetenv ("NIB_PRESET_DIR");
+        if (previous.isNotEmpty())
+            setenv ("NIB_PRESET_DIR", previous.toRawUTF8(), 1);
+        else
+            unsetenv ("NIB_PRESET_DIR");
         root.deleteRecursively();
     }
 };
@@ -52,6 +60,17 @@ struct ProcessorFixture
     }
 
     float real (const juce::String& id) { auto& r = param (id); return r.convertFrom0to1 (r.getValue()); }
+
+    // Loads the listed preset of that name; false when it does not load or is not listed.
+    bool loadPreset (const juce::String& name)
+    {
+        auto& pm = p().presetManager;
+        for (int i = 0; i < (int) pm.presets.size(); ++i)
+            if (pm.presets[(size_t) i].name == name)
+                return pm.load (i);
+        ADD_FAILURE() << name << " not listed";
+        return false;
+    }
 };
 
 // A play head that reports what a test sets.

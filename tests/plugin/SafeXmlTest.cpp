@@ -39,6 +39,45 @@ TEST (SafeXml, ParsesOrdinaryDocuments)
     ASSERT_NE (xml->getChildByName ("V"), nullptr);
 }
 
+// Well-formed texts in the forms other writers and hand edits produce still parse.
+TEST (SafeXml, TakesWellFormedVariants)
+{
+    const char* texts[] = {
+        "<r/>",
+        "<?xml version='1.0'?><r a='x \"y\"'/>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\r\n<r\r\n  a = \"1\"\tb=\"2\" ></r >",
+        "<!-- before --><?pi data?> <r><!-- - inside - --><a:b x.y-z=\"&lt;&gt;&amp;&quot;&apos;\"/></r><!-- after --> ",
+        "<r a=\"&#233;&#x1F600;&#1;&#10;\">caf&#xe9; &amp; more</r>",
+        "<r><![CDATA[a ] b ]] c]]></r>",
+    };
+    for (auto* t : texts)
+        EXPECT_NE (parse (t), nullptr) << t;
+
+    const auto xml = parse ("<r a=\"&#233;&#x1F600;\"/>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9\xf0\x9f\x98\x80"));
+}
+
+// One mistake each, in the smallest text that shows it.
+TEST (SafeXml, RefusesWhatIsNotWellFormed)
+{
+    const char* texts[] = {
+        "<r a=1/>", "<r a=\"1\"b=\"2\"/>", "<r a=\"1\" a=\"2\"/>", "<r a/>", "<r =\"1\"/>",
+        "<r a=\"&\"/>", "<r a=\"&amp\"/>", "<r a=\"&foo;\"/>", "<r a=\"&Amp;\"/>", "<r a=\"<\"/>",
+        "<r a=\"&#0;\"/>", "<r a=\"&#x;\"/>", "<r a=\"&#X41;\"/>", "<r a=\"&#xDFFF;\"/>", "<r a=\"&#x110000;\"/>",
+        "<r a=\"&#99999999999999999999;\"/>", "<r a=\"&#12a;\"/>", "<r a=\"\x01\"/>", "<r a=\"\xEF\xBF\xBE\"/>",
+        "<r>a & b</r>", "<r>]]></r>", "<r>\x0B</r>",
+        "<r></R>", "<r><a></b></r>", "<r></r></r>", "<r/><r/>", "<r/>x", "x<r/>", "<r/><![CDATA[x]]>",
+        "< r/>", "<1r/>", "<r/ >", "<r></ r>", "<!-- a -- b --><r/>", "<!-- a ---><r/>", "<!-- a",
+        " <?xml version=\"1.0\"?><r/>", "<?xml?><r/>", "<?xml encoding=\"UTF-8\"?><r/>", "<?xml version=\"2.0\"?><r/>",
+        "<?xml version=\"1.0\" encoding=\"Latin-1\"?><r/>", "<?xml version=\"1.0\" standalone=\"maybe\"?><r/>",
+        "<r/><?xml version=\"1.0\"?>", "<?XML version=\"1.0\"?><r/>", "<?pi", "<!DOCTYPE r><r/>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF<r/>",
+    };
+    for (auto* t : texts)
+        EXPECT_EQ (parse (t), nullptr) << t;
+}
+
 TEST (SafeXml, RefusesHostileDocuments)
 {
     std::string deep;
@@ -88,7 +127,11 @@ TEST (SafeXml, CountsAreLimitedExactly)
         return s;
     };
     const auto elements = [&] (size_t n) { return "<r>" + repeat ("<a/>", n - 1) + "</r>"; };
-    const auto attributes = [&] (size_t n) { return "<r" + repeat (" a=\"\"", n) + "/>"; };
+    // No element may hold a name twice: 32 distinct names per element, as many elements as it takes.
+    const auto attributes = [&] (size_t n)
+    {
+        return "<r>" + repeat ("<e" + numbered (" a", "=\"\"", 32) + "/>", n / 32) + "<e" + numbered (" a", "=\"\"", n % 32) + "/></r>";
+    };
     // Names: the root's and the attributes' (white space may stand between a name and its "=").
     const auto names = [&] (size_t n) { return "<r" + numbered (" a", " =\"\"", n - 1) + "/>"; };
     const auto tags = [&] (size_t n) { return "<r>" + numbered ("<a", "/>", n - 1) + "</r>"; };
@@ -102,8 +145,10 @@ TEST (SafeXml, CountsAreLimitedExactly)
     const auto values = [&] (size_t n)
     {
         const auto whole = n / nib::kMaxXmlValueBytes;
-        return "<r" + repeat (around (" a=\"", nib::kMaxXmlValueBytes, 'x', "\""), whole)
-               + around (" b=\"", n - whole * nib::kMaxXmlValueBytes, 'x', "\"/>");
+        std::string s = "<r";
+        for (size_t i = 0; i < whole; ++i)
+            s += around ((" a" + std::to_string (i) + "=\"").c_str(), nib::kMaxXmlValueBytes, 'x', "\"");
+        return s + around (" b=\"", n - whole * nib::kMaxXmlValueBytes, 'x', "\"/>");
     };
     const auto references = [&] (size_t n) { return "<r a=\"" + repeat ("&amp;", n / 2) + "\">" + repeat ("&lt;", n - n / 2) + "</r>"; };
     // Text between tags, comments inside it included, counts as text and as an element.

@@ -7,6 +7,7 @@
 #include "kit/StateBlock.h"
 #include "model/Parameters.h"
 #include "model/Validation.h"
+#include "plugin/FullestState.h"
 #include "plugin/PluginTestKit.h"
 #include "plugin/PresetFiles.h"
 #include "plugin/SafeXml.h"
@@ -30,60 +31,6 @@ namespace
 
     juce::String manyValues (int n) { return juce::String::repeatedString ("<V id=\"mix\" v=\"0.1\"/>", n); }
 
-    // The fullest bank: every cell, user step, lane and modulator set, every number at its longest text.
-    std::unique_ptr<nib::Bank> fullestBank()
-    {
-        constexpr float longest = std::numeric_limits<float>::min();  // "1.17549435e-38"
-        nib::Cell cell;
-        cell.type = 1;
-        cell.chance = 50;
-        cell.cond = 11;
-        cell.value.fill (longest);
-        cell.modSource.fill (26);
-        cell.modDepth.fill (-longest);
-
-        auto b = std::make_unique<nib::Bank>();
-        b->sliceLock = b->paintLock = 0xFFFFFFFFu;
-        for (auto& track : b->user)
-            track.fill (cell);
-        for (auto& p : b->slice)
-        {
-            p.steps = 31;
-            p.rate = 5;
-            p.swing = longest;
-            p.order = { 4, 3, 2, 1, 0 };
-            for (auto& track : p.cell)
-                track.fill (cell);
-        }
-        for (auto& p : b->paint)
-        {
-            p.steps = 31;
-            p.rate = 5;
-            p.swing = longest;
-            for (size_t i = 0; i < p.order.size(); ++i)
-                p.order[i] = (uint8_t) (15 - i);
-            for (auto& lane : p.lane)
-            {
-                lane.on = lane.start = 0xFFFFFFFFu;
-                lane.steps = 31;
-                lane.chance.fill (50);
-                lane.cond.fill (11);
-                lane.value.fill (longest);
-                for (auto& m : lane.mod)
-                {
-                    m.src = 18;
-                    m.dst = 5;
-                    m.rate = 7;
-                    m.flags = 3;
-                    m.depth = -longest;
-                    m.v.fill (longest);
-                }
-            }
-        }
-        nib::sanitise (*b);
-        return b;
-    }
-
     // About seven megabytes of character references: JUCE 7's parser copies its whole string for each,
     // which took 19 s for this one before any limit.
     const juce::String& sevenMegabytesOfReferences()
@@ -97,17 +44,6 @@ class StateLimits : public ::testing::Test, public ProcessorFixture
 {
 protected:
     void restore (const juce::MemoryBlock& b) { p().setStateInformation (b.getData(), (int) b.getSize()); }
-
-    // Loads the listed preset of that name; false when it does not load or is not listed.
-    bool loadPreset (const juce::String& name)
-    {
-        auto& pm = p().presetManager;
-        for (int i = 0; i < (int) pm.presets.size(); ++i)
-            if (pm.presets[(size_t) i].name == name)
-                return pm.load (i);
-        ADD_FAILURE() << name << " not listed";
-        return false;
-    }
 
     void expectUnchanged()
     {
@@ -165,11 +101,13 @@ TEST_F (StateLimits, StatesAtTheLimitsRestore)
     {
         return "<FrayloomPro sliceSolo=\"3\">" + manyValues (n - 2) + "<V id=\"mix\" v=\"0.7\"/></FrayloomPro>";
     };
-    // sliceSolo, n - 3 others on the root and the last "V"'s two: n attributes.
+    // sliceSolo, n - 3 others on "V" elements without an id (no element holds a name twice) and the
+    // last "V"'s two: n attributes.
     const auto attributes = [] (int n)
     {
-        return "<FrayloomPro sliceSolo=\"3\"" + juce::String::repeatedString (" x=\"\"", n - 3)
-               + "><V id=\"mix\" v=\"0.7\"/></FrayloomPro>";
+        const auto some = [] (int k) { return repeated (k, [] (int i) { return " x" + juce::String (i) + "=\"\""; }); };
+        return "<FrayloomPro sliceSolo=\"3\">" + juce::String::repeatedString ("<V" + some (32) + "/>", (n - 3) / 32)
+               + "<V" + some ((n - 3) % 32) + " id=\"mix\" v=\"0.7\"/></FrayloomPro>";
     };
     const auto names = [] (int n)
     {
@@ -200,7 +138,7 @@ TEST_F (StateLimits, StatesAtTheLimitsRestore)
 // The largest state and preset file we can write, well below the limits, read back whole.
 TEST_F (StateLimits, TheFullestStateReadsBackWhole)
 {
-    const auto bank = fullestBank();
+    const auto bank = plugintest::fullestBank();
     const auto longest = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x98\x80"), nib::kMaxPresetNameLength);
     p().store.replaceBank (*bank, false);
     p().presetManager.markClean (longest, longest);
@@ -222,6 +160,52 @@ TEST_F (StateLimits, TheFullestStateReadsBackWhole)
     p().store.replaceBank (nib::Bank(), false);
     EXPECT_TRUE (loadPreset ("Fullest"));
     EXPECT_TRUE (p().store.bank == *bank);
+}
+
+// The fullest state and preset file we write leave a quarter of every limit free for the format to grow.
+TEST_F (StateLimits, TheFullestStateLeavesRoomBelowTheLimits)
+{
+    // Counted from the text as written: the writer escapes every quote and "<" inside a value.
+    struct Counts { int elements = 0, attributes = 0; size_t valueBytes = 0, markupBytes = 0; };
+    const auto countsOf = [] (const juce::MemoryBlock& text)
+    {
+        Counts c;
+        const auto* s = static_cast<const char*> (text.getData());
+        const auto n = text.getSize();
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (s[i] == '<' && i + 1 < n && s[i + 1] != '/' && s[i + 1] != '?')
+                ++c.elements;
+            if (s[i] == '"')
+            {
+                const auto close = (size_t) (std::find (s + i + 1, s + n, '"') - s);
+                ++c.attributes;
+                c.valueBytes += close - i - 1;
+                i = close;
+            }
+        }
+        c.markupBytes = n - c.valueBytes - 2 * (size_t) c.attributes;
+        return c;
+    };
+
+    const auto bank = plugintest::fullestBank();
+    const auto longest = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x98\x80"), nib::kMaxPresetNameLength);
+    p().store.replaceBank (*bank, false);
+    p().presetManager.markClean (longest, longest);
+    juce::MemoryBlock state;
+    p().getStateInformation (state);
+    ASSERT_TRUE (p().presetManager.saveUserPreset ("Fullest"));
+    juce::MemoryBlock file;
+    ASSERT_TRUE (folder.presets.getChildFile ("Fullest.fypreset").loadFileAsData (file));
+
+    for (const auto& text : { juce::MemoryBlock (static_cast<const char*> (state.getData()) + 8, state.getSize() - 9), file })
+    {
+        const auto c = countsOf (text);
+        EXPECT_LE (c.elements * 5 / 4, nib::kMaxXmlElements);
+        EXPECT_LE (c.attributes * 5 / 4, nib::kMaxXmlAttributes);
+        EXPECT_LE (c.valueBytes * 5 / 4, nib::kMaxXmlValuesBytes);
+        EXPECT_LE (c.markupBytes * 5 / 4, nib::kMaxXmlMarkupBytes);
+    }
 }
 
 TEST_F (StateLimits, CraftedPresetFileDoesNotLoad)

@@ -40,8 +40,8 @@ TEST (Editor, HeaderAndMasterLayout)
         { &c.saveChip, R (638, 10, 52, 32) },      { &c.sizeChip, R (1212, 10, 56, 32) },
         { &c.routingChip, R (1078, 10, 126, 32) }, { &c.mixModeChip, R (966, 10, 106, 32) },
         { &c.redoChip, R (900, 10, 52, 32) },      { &c.undoChip, R (844, 10, 52, 32) },
-        { &c.sliceOnChip, R (516, 70, 40, 22) },   { &c.sliceMixKnob, R (561, 60, 64, 42) },
-        { &c.paintOnChip, R (1148, 70, 40, 22) },  { &c.paintMixKnob, R (1193, 60, 64, 42) },
+        { &c.sliceOnChip, R (516, 70, 40, 22) },   { &c.sliceMixKnob, R (561, 63, 72, 36) },
+        { &c.paintOnChip, R (1148, 70, 40, 22) },  { &c.paintMixKnob, R (1193, 63, 72, 36) },
         { &c.sliceBar, R (12, 110, 1256, 34) },    { &c.paintBar, R (12, 110, 1256, 34) },
         { &c.stageOrder, R (746, 113, 296, 28) },  { &c.waveStrip, R (12, 148, 1256, 58) },
         { &c.sliceGrid, R (12, 210, 1256, 312) },  { &c.laneGrid, R (12, 148, 1256, 374) },
@@ -179,4 +179,60 @@ TEST (Editor, TheTabsKnobsAndSwitchesStayInsideTheirTabsOutline)
         EXPECT_TRUE (slice.reduced (1.25f).contains (w->getBounds().toFloat())) << w->getBounds().toString();
     for (auto* w : std::initializer_list<juce::Component*> { &c.paintOnChip, &c.paintMixKnob })
         EXPECT_TRUE (paint.reduced (1.25f).contains (w->getBounds().toFloat())) << w->getBounds().toString();
+}
+
+TEST (Editor, TheTabMixDialsAreReadableAndTheirValueStaysInsideTheTab)
+{
+    // Each MIX knob at its widest value text ("100 %"), rendered at the smallest, the plain and the
+    // largest size. The dial is measured from its lit arc, which at the top of the range passes nine
+    // and three o'clock: its ink spans the diameter plus the 3-pixel stroke. The value text's ink is
+    // what changes when the knob's text is taken away.
+    const juce::Rectangle<float> tabs[] { { 12.0f, 58.0f, 624.0f, 46.0f }, { 644.0f, 58.0f, 624.0f, 46.0f } };
+    const auto lit = [] (juce::Colour c, int machine)
+    {
+        return machine == 0 ? (int) c.getRed() - (int) c.getGreen() > 60 : (int) c.getBlue() - (int) c.getRed() > 60;
+    };
+    const float textWidth = font (10.5f, Weight::Medium, 0.0f).getStringWidthFloat ("100 %");
+
+    for (const float scale : { 0.75f, 1.0f, 1.5f })
+    {
+        uitest::EditorFixture f;
+        f.p().uiScale = scale;
+        f.param ("sliceMix").setValueNotifyingHost (1.0f);
+        f.param ("paintMix").setValueNotifyingHost (1.0f);
+        auto& editor = f.open();
+        auto& c = f.content();
+        Knob* knobs[] { &c.sliceMixKnob, &c.paintMixKnob };
+        ASSERT_EQ (knobs[0]->toText (1.0f), "100 %");
+
+        const auto withText = uitest::snapshot (editor);
+        std::function<juce::String (float)> texts[] { knobs[0]->toText, knobs[1]->toText };
+        for (auto* k : knobs)
+            k->toText = [] (float) { return juce::String(); };
+        const auto withoutText = uitest::snapshot (editor);
+        for (int m = 0; m < 2; ++m)
+            knobs[m]->toText = texts[m];
+
+        for (int m = 0; m < 2; ++m)
+        {
+            const auto area = (knobs[m]->getBounds().toFloat() * scale).getSmallestIntegerContainer();
+            juce::Rectangle<int> arc, value;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const juce::Rectangle<int> pixel (x, y, 1, 1);
+                    if (lit (withText.getPixelAt (x, y), m))
+                        arc = arc.isEmpty() ? pixel : arc.getUnion (pixel);
+                    if (! uitest::closeTo (withText.getPixelAt (x, y), withoutText.getPixelAt (x, y), 8))
+                        value = value.isEmpty() ? pixel : value.getUnion (pixel);
+                }
+
+            const auto where = juce::String (m == 0 ? "SLICE" : "PAINT") + " at " + juce::String (scale);
+            EXPECT_GE ((float) arc.getWidth() - 3.0f * scale, 16.0f * scale) << where << ": dial " << arc.toString();
+            ASSERT_FALSE (value.isEmpty()) << where;
+            EXPECT_TRUE ((tabs[m].reduced (1.25f) * scale).contains (value.toFloat())) << where << ": value " << value.toString();
+            EXPECT_GE ((float) value.getWidth(), (textWidth - 2.0f) * scale) << where << ": the whole text shows";
+            EXPECT_FALSE (value.intersects (arc)) << where << ": value " << value.toString() << " over the dial " << arc.toString();
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "model/Catalogue.h"
 #include "ui/LanePageKit.h"
 #include "ui/Palette.h"
 
@@ -527,4 +528,65 @@ TEST (LaneGrid, APressOnTheFirstStepPastALanesOwnLengthIsInert)
     mouse.click (f.step (0, 7));
     EXPECT_EQ (f.pic (0), ".......#........");
     EXPECT_EQ (f.undoNames(), juce::StringArray ("Paint"));
+}
+
+TEST (LaneGrid, ALanesOwnLengthNeverTouchesItsNameNorTheSoloTag)
+{
+    // Every lane at a two-digit length, among them the widest names (SCRATCH, STRETCH) and the widest
+    // numbers, rendered at the smallest, the plain and the largest size. The number's ink is what a
+    // length of 0 (no number) takes away; the name's and the tag's ink is what differs from the plate
+    // left of the name (x 23). Between each two, at least 3 pixels of the plain size stay clear.
+    for (const float scale : { 0.75f, 1.0f, 1.5f })
+    {
+        const int clear = (int) (3.0f * scale);
+        lanekit::PaintPage f;
+        const auto render = [&] (int length)
+        {
+            f.setUp (0, [length] (nib::PaintPattern& p)
+            {
+                for (auto& l : p.lane)
+                    l.steps = (uint8_t) length;
+            });
+            return uitest::snapshot (f.grid(), scale);
+        };
+        const auto bare = render (0);
+        const float rowH = (float) f.grid().getHeight() / 16.0f;
+        const auto column = [scale] (float x) { return (int) std::floor (x * scale); };
+
+        for (const int length : { 32, 28, 30, 20 })
+        {
+            const auto numbered = render (length);
+            for (int r = 0; r < 16; ++r)
+            {
+                // The middle half of the row holds the texts.
+                const int top = (int) std::ceil (((float) r + 0.25f) * rowH * scale);
+                const int bottom = (int) std::floor (((float) r + 0.75f) * rowH * scale);
+                int nameRight = -1, numberLeft = 1 << 20, numberRight = -1, tagLeft = 1 << 20;
+                for (int y = top; y < bottom; ++y)
+                {
+                    const auto plate = bare.getPixelAt (column (23.0f), y);
+                    for (int x = column (24.0f); x < column (100.0f); ++x)
+                    {
+                        const bool ink = ! uitest::closeTo (bare.getPixelAt (x, y), plate, 8);
+                        if (ink && x < column (86.0f))
+                            nameRight = std::max (nameRight, x);
+                        if (ink && x >= column (86.0f))
+                            tagLeft = std::min (tagLeft, x);
+                        if (! uitest::closeTo (numbered.getPixelAt (x, y), bare.getPixelAt (x, y), 8))
+                        {
+                            numberLeft = std::min (numberLeft, x);
+                            numberRight = std::max (numberRight, x);
+                        }
+                    }
+                }
+
+                const auto where = juce::String (nib::laneInfo (r).name) + " " + juce::String (length) + " at "
+                                   + juce::String (scale);
+                ASSERT_GE (nameRight, 0) << where;
+                ASSERT_GE (numberRight, 0) << where;
+                EXPECT_GE (numberLeft - nameRight - 1, clear) << where << ": name to " << nameRight << ", number from " << numberLeft;
+                EXPECT_GE (tagLeft - numberRight - 1, clear) << where << ": number to " << numberRight << ", tag from " << tagLeft;
+            }
+        }
+    }
 }

@@ -303,3 +303,56 @@ TEST (Chip, RefreshAsksForARepaintOnlyWhenItsOnStateOrTextMoved)
         uitest::snapshot (b.chip);   // the paint notes what it drew
     }
 }
+
+TEST (Chip, TheChevronShowsOnALitFaceInTheChipsTextColour)
+{
+    // An 80 x 24 chip on a panel-coloured parent: the chevron is an open V through (67, 10.4),
+    // (70, 13.6) and (73, 10.4), right of the text box (x 4 to 64). Unlit it is drawn in the chip's
+    // colour on the cell face; lit, the face takes the chip's colour and the chevron the lit text
+    // colour, the background.
+    struct Panel : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (palette::panel); }
+    } parent;
+    parent.setSize (120, 64);
+    Chip chip;
+    chip.setBounds (20, 20, 80, 24);
+    chip.text = "Random";
+    chip.dropDown = true;
+    parent.addAndMakeVisible (chip);
+
+    for (const auto colour : { palette::master, palette::good, palette::lane (11), palette::label })
+        for (const bool on : { false, true })
+        {
+            chip.colour = colour;
+            chip.isOn = [on] { return on; };
+            const auto img = uitest::snapshot (parent);
+            const auto face = on ? palette::panel.overlaidWith (colour.withAlpha ((juce::uint8) 0xe6)) : palette::cell;
+            const auto chevron = on ? palette::background : colour;
+            const auto where = colour.toDisplayString (true) + (on ? " lit" : " unlit");
+            ASSERT_TRUE (uitest::closeTo (img.getPixelAt (20 + 62, 20 + 4), face)) << where;
+
+            // The most covered pixel of the V, as a share of the way from the face to the chevron's
+            // colour, channel by channel: the same share in each, and at least half.
+            juce::Colour ink = face;
+            const auto distance = [&] (juce::Colour c)
+            {
+                return std::abs (c.getRed() - face.getRed()) + std::abs (c.getGreen() - face.getGreen())
+                       + std::abs (c.getBlue() - face.getBlue());
+            };
+            for (int y = 20 + 9; y <= 20 + 15; ++y)
+                for (int x = 20 + 66; x <= 20 + 74; ++x)
+                    if (distance (img.getPixelAt (x, y)) > distance (ink))
+                        ink = img.getPixelAt (x, y);
+            std::vector<float> shares;
+            for (const auto channel : { &juce::Colour::getRed, &juce::Colour::getGreen, &juce::Colour::getBlue })
+                if (std::abs ((chevron.*channel)() - (face.*channel)()) > 40)
+                    shares.push_back ((float) ((ink.*channel)() - (face.*channel)()) / (float) ((chevron.*channel)() - (face.*channel)()));
+            ASSERT_FALSE (shares.empty()) << where;
+            for (const float share : shares)
+            {
+                EXPECT_GE (share, 0.5f) << where << ": " << ink.toDisplayString (true);
+                EXPECT_NEAR (share, shares.front(), 0.15f) << where << ": " << ink.toDisplayString (true);
+            }
+        }
+}

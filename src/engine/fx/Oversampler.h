@@ -133,10 +133,12 @@ struct Halfband
             coef[i] = Vec::set (d.coef[(size_t) i]);
     }
 
-    void clear() noexcept
+    void clear() noexcept { fill (Vec::set (0.0)); }
+    // The states an input held at v forever leaves (an all-pass passes a constant unchanged).
+    void fill (Vec v) noexcept
     {
         for (int i = 0; i < N; ++i)
-            x1[i] = y1[i] = Vec::set (0.0);
+            x1[i] = y1[i] = v;
     }
 
     // Path 0 (even sections) runs on p0, path 1 (odd sections) on p1, in place.
@@ -211,11 +213,13 @@ struct Oversampler8
         clear();
     }
 
+    bool fresh = true;  // cleared: the next sample settles the stages first
     void clear() noexcept
     {
         steepUp.clear(); steepDown.clear();
         wideUp.clear(); wideDown.clear();
         widerUp.clear(); widerDown.clear();
+        fresh = true;
     }
 
     // Call once per piece (see Halfband::flushStates).
@@ -230,6 +234,8 @@ struct Oversampler8
     template <class Curve>
     void process (double* io, Curve&& curve) noexcept
     {
+        if (fresh)
+            settle (io, curve);
         Vec x2[2], x4[4], x8[8];
         steepUp.up (Vec::load (io), x2[0], x2[1]);
         wideUp.up (x2[0], x4[0], x4[1]);
@@ -257,6 +263,31 @@ struct Oversampler8
         steepDown.down (x2[0], x2[1]).store (io);
     }
 
+    // Cleared stages fed a signal mid-swing ring as after a step from 0 to it, at up to the level of the
+    // shaped signal: the unit would start with a click. They start instead as if the first sample had
+    // always been there, so the signal comes in with its slope as the only change.
+    template <class Curve>
+    void settle (const double* io, Curve& curve) noexcept
+    {
+        fresh = false;
+        const Vec x = Vec::load (io);
+        steepUp.fill (x);
+        wideUp.fill (x);
+        widerUp.fill (x);
+        alignas (16) double flat[2 * Lanes];
+        x.store (flat);
+        x.store (flat + Lanes);
+        if constexpr (std::is_invocable_v<Curve&, Double2>)
+            for (int j = 0; j < 2 * Lanes; j += 2)
+                curve (Double2::load (flat + j)).store (flat + j);
+        else
+            for (int j = 0; j < Lanes; ++j)
+                flat[j] = curve (flat[j]);
+        const Vec y = Vec::load (flat);
+        widerDown.fill (y);
+        wideDown.fill (y);
+        steepDown.fill (y);
+    }
     template <class Curve>
     double process (double x, Curve&& curve) noexcept requires (Lanes == 1)
     {

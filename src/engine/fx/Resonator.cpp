@@ -31,6 +31,7 @@ void Resonator::reset() noexcept
             c.line.clear();
             c.last = 0.0;
             c.delay = 0.0;
+            c.delayHalfway = 0.0;
         }
     for (auto& d : dc)
         d.reset();
@@ -54,10 +55,14 @@ void Resonator::set (int32_t note, int32_t chord, double decay, double toneAmoun
             const double f = std::min (0.2 * sampleRate, 440.0 * std::exp2 ((pitch - 69.0) / 12.0));
             Comb& c = comb[side][k];
             c.target = sampleRate / f - 0.5;
+            c.feedbackTarget = std::pow (0.001, 1.0 / (f * t60));
+            c.inputGainTarget = 0.33 * std::sqrt (1.0 - c.feedbackTarget * c.feedbackTarget);
             if (c.delay == 0.0)
-                c.delay = c.target;
-            c.feedback = std::pow (0.001, 1.0 / (f * t60));
-            c.inputGain = 0.33 * std::sqrt (1.0 - c.feedback * c.feedback);
+            {
+                c.delay = c.delayHalfway = c.target;
+                c.feedback = c.feedbackTarget;
+                c.inputGain = c.inputGainTarget;
+            }
         }
 
     tone.setTone (toneAmount);
@@ -81,18 +86,24 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
     // alone): delay glides, scattered four-point reads, Catmull-Rom and the comb feedback. All lines are
     // written in step.
     constexpr int kPairs = kAll / 2;
-    double delay[kAll], target[kAll], feedback[kAll], inputGain[kAll], last[kAll];
+    double delay[kAll], halfway[kAll], target[kAll], feedback[kAll], inputGain[kAll], last[kAll];
+    double feedbackTarget[kAll], inputGainTarget[kAll];
     float* line[kAll];
     for (int k = 0; k < kAll; ++k)
     {
         delay[k] = combs[k].delay;
+        halfway[k] = combs[k].delayHalfway;
         target[k] = combs[k].target;
         feedback[k] = combs[k].feedback;
         inputGain[k] = combs[k].inputGain;
+        feedbackTarget[k] = combs[k].feedbackTarget;
+        inputGainTarget[k] = combs[k].inputGainTarget;
         last[k] = combs[k].last;
         line[k] = combs[k].line.buffer.data();
     }
-    const Double2 two (2.0), far (maxDistance), glide (0.002);
+    // The delay glides through two stages of 0.004 (together about as quick as one of 0.002): a read
+    // head that set off at full speed would bend the ringing pitch with a corner.
+    const Double2 two (2.0), far (maxDistance), glide (0.002), stage (0.004);
     uint64_t pos = combs[0].line.writeIndex;
 
     for (int s = 0; s < numSamples; ++s, ++pos)
@@ -102,9 +113,18 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
         Double2 frac[kPairs];
         for (int k = 0; k < kPairs; ++k)
         {
+            const Double2 hv = Double2::load (halfway + 2 * k);
+            const Double2 half = hv + stage * (Double2::load (target + 2 * k) - hv);
+            half.store (halfway + 2 * k);
             const Double2 dv = Double2::load (delay + 2 * k);
-            const Double2 now = dv + glide * (Double2::load (target + 2 * k) - dv);
+            const Double2 now = dv + stage * (half - dv);
             now.store (delay + 2 * k);
+            // Loop gain and input gain move with the delay: a jump in either would write a step into the
+            // line, heard a delay later as a tick in the ringing.
+            const Double2 fb = Double2::load (feedback + 2 * k);
+            (fb + glide * (Double2::load (feedbackTarget + 2 * k) - fb)).store (feedback + 2 * k);
+            const Double2 in = Double2::load (inputGain + 2 * k);
+            (in + glide * (Double2::load (inputGainTarget + 2 * k) - in)).store (inputGain + 2 * k);
             const Double2 d = now.clamp (two, far);
             d.truncate (whole + 2 * k);  // d >= 2: truncation is the floor
             frac[k] = d - d.truncated();
@@ -141,6 +161,9 @@ void Resonator::process (float* left, float* right, int numSamples) noexcept
     for (int k = 0; k < kAll; ++k)
     {
         combs[k].delay = delay[k];
+        combs[k].delayHalfway = halfway[k];
+        combs[k].feedback = feedback[k];
+        combs[k].inputGain = inputGain[k];
         combs[k].last = last[k];
         combs[k].line.writeIndex = pos;
     }

@@ -6,6 +6,15 @@
 namespace nib
 {
 
+namespace
+{
+constexpr double kHalfPi = 1.5707963267948966;
+// The harmonics of tanh (J sin) fall by asinh (pi / 2J) nepers each; with J = pi / (2 sinh (kFoldSpan x
+// inc)) the first one past half the sample rate, about 1 / (2 inc) harmonics up, lies exp (-kFoldSpan / 2)
+// below the fundamental.
+constexpr double kFoldSpan = 9.2;
+} // namespace
+
 void RingMod::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -48,8 +57,19 @@ void RingMod::run (float* left, float* right, int numSamples) noexcept
             return fastTanh (8.0 * fastSin (p));
         else if constexpr (W == kSaw)
             return polyBlepSaw (p, inc);
+        else if (shaped)
+        {
+            // The shaped sine's harmonics fall off more slowly the harder it is driven; above a few kHz
+            // those past half the sample rate would fold back as lines of their own. The drive is held
+            // where the first of them lies about 40 dB down, which leaves the shape alone below a few
+            // hundred Hz (Shape 1) to a few kHz (Shape 0.5).
+            const double cap = kHalfPi / std::sinh (kFoldSpan * inc);
+            if (cap >= shapeAmount)
+                return fastTanh (shapeAmount * fastSin (p)) * shapeNorm;
+            return fastTanh (cap * fastSin (p)) / fastTanh (cap);
+        }
         else
-            return shaped ? fastTanh (shapeAmount * fastSin (p)) * shapeNorm : fastSin (p);
+            return fastSin (p);
     };
 
     for (int i = 0; i < numSamples; ++i)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace nib;
 
@@ -220,4 +221,45 @@ TEST (Clipper, OversamplerStatesSettleToExactZero)
     EXPECT_TRUE (allZero (os.steepUp) && allZero (os.steepDown) && allZero (os.wideUp) && allZero (os.wideDown)
                  && allZero (os.widerUp) && allZero (os.widerDown));
     EXPECT_EQ (kit::peak (fxprobe::tail (silence.left, 480)), 0.0);
+}
+
+//==============================================================================
+// A Drive or a Clipper that starts from a reset on a signal mid-swing (a cell or block starting over a
+// held note) takes the signal up as one that had been running all along, apart from the few samples its
+// filters delay: cleared filters would ring as after a step from 0 to the signal, a click.
+TEST (DriveAndClipper, StartedMidSwingJoinTheRunningSignal)
+{
+    const int lead = 4830, n = 2400;
+    const auto whole = kit::sine (440.0, kFs, lead + n, 0.5f, 0.0);
+    struct Case
+    {
+        const char* name;
+        std::function<void (float*, float*, int, bool)> run;  // (left, right, n, reset first)
+    };
+    Drive drive;
+    Clipper clip;
+    drive.prepare (kFs);
+    clip.prepare (kFs);
+    const Case cases[] = {
+        { "Warm drive", [&] (float* l, float* r, int count, bool reset) { if (reset) drive.reset(); for (int i = 0; i < count; i += 16) { drive.set (0, 0.3, 0.0, 0.0, 0.0); drive.process (l + i, r + i, std::min (16, count - i)); } } },
+        { "Fold drive", [&] (float* l, float* r, int count, bool reset) { if (reset) drive.reset(); for (int i = 0; i < count; i += 16) { drive.set (2, 0.3, 0.1, 0.0, -3.0); drive.process (l + i, r + i, std::min (16, count - i)); } } },
+        { "clipper", [&] (float* l, float* r, int count, bool reset) { if (reset) clip.reset(); for (int i = 0; i < count; i += 16) { clip.set (2.0, 0.7); clip.process (l + i, r + i, std::min (16, count - i)); } } },
+    };
+    for (const auto& c : cases)
+    {
+        // All along: the unit runs from `lead` samples before; fresh: it starts at a phase where the sine
+        // stands at 0.49 and falls.
+        kit::Stereo along = kit::dual (whole);
+        c.run (along.left.data(), along.right.data(), lead + n, true);
+        kit::Stereo fresh = kit::dual (std::vector<float> (whole.begin() + lead, whole.end()));
+        c.run (fresh.left.data(), fresh.right.data(), n, true);
+        ASSERT_GT (std::abs (whole[(size_t) lead]), 0.45f);
+        // The difference's curvature: the DC blocker, which starts without knowing the shaped signal's own
+        // offset, adds a difference that fades over 20 ms; ringing shows in full.
+        auto d = [&] (int i) { return (double) fresh.left[(size_t) i] - along.left[(size_t) (lead + i)]; };
+        double worst = 0.0;
+        for (int i = 24; i < n; ++i)
+            worst = std::max (worst, std::abs (d (i) - 2.0 * d (i - 1) + d (i - 2)));
+        EXPECT_LT (worst, 0.001) << c.name;
+    }
 }

@@ -133,6 +133,39 @@ TEST (Echo, TimeChangeCrossfadesTheTwoTaps)
     EXPECT_GT (kit::peak (std::span<const float> (more.left).subspan (1500, 400)), 0.49);
 }
 
+TEST (Echo, TimeChangeFadesAlongASmoothstep)
+{
+    // The same opposite taps: sample k of the fade is old + (new - old) x smoothstep (k / 1440), so the
+    // steady tone dips as 1 - 2 smoothstep. A quarter of the way in it keeps 0.6875 of its level (a
+    // straight fade would keep 0.5), three quarters in it is back at 0.6875 with the sign turned.
+    Echo e;
+    e.prepare (kFs);
+    kit::Stereo io = kit::dual (kit::sine (375, kFs, 48000, 0.5f));
+    fxprobe::run (e, io, [&] (int) { e.set (0.1, 0.0, 0.0, 0.0, 0.0); });
+    e.set (0.1 + 64.0 / kFs, 0.0, 0.0, 0.0, 0.0);
+    kit::Stereo more = kit::dual (kit::sine (375, kFs, 48000, 0.5f));
+    kit::processInPieces (e, more);
+
+    constexpr double kFade = 0.03 * kFs;  // 1440 samples
+    const auto tone = [] (int k) { return 0.5 * std::sin (6.283185307179586 * k / 128.0); };
+    for (double at : { 0.25, 0.75, 0.125, 0.875 })
+    {
+        // One period of the tone around the point, sample by sample.
+        const int centre = (int) (at * kFade);
+        for (int k = centre - 64; k < centre + 64; ++k)
+        {
+            const double w = k / kFade;
+            const double weight = w * w * (3.0 - 2.0 * w);
+            const double older = tone (k - 4800), newer = tone (k - 4864);
+            ASSERT_NEAR (more.left[(size_t) k], older + (newer - older) * weight, 1e-5) << at << " of the fade, sample " << k;
+            ASSERT_NEAR (more.right[(size_t) k], more.left[(size_t) k], 1e-7);
+        }
+    }
+    // Done after 30 ms: only the new tap.
+    for (int k = 1440; k < 1700; ++k)
+        ASSERT_NEAR (more.left[(size_t) k], tone (k - 4864), 1e-5) << "sample " << k;
+}
+
 TEST (Echo, ResetSilencesTheLines)
 {
     Echo e;

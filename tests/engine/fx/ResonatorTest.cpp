@@ -5,6 +5,7 @@
 #include "AutoPeriod.h"
 #include "FxProbe.h"
 #include "kit/BusyEngine.h"
+#include "kit/Clicks.h"
 #include "kit/EngineHarness.h"
 #include "kit/Signals.h"
 
@@ -161,7 +162,9 @@ TEST (Resonator, SpreadAndTone)
     EXPECT_NEAR (level (0.005), open, 1e-9);
 }
 
-// After reset the lines are silent and the next set jumps to its pitch; later sets glide over about 10 ms.
+// After reset the lines are silent and the next set jumps to its pitch; later sets glide over about 10 ms,
+// through two stages of 0.004 per sample, so that the glide sets off gently: after n samples the share
+// left is 0.996^n (1 + 0.004 n).
 TEST (Resonator, FirstSetJumpsLaterSetsGlide)
 {
     const double fs = 48000.0;
@@ -172,8 +175,8 @@ TEST (Resonator, FirstSetJumpsLaterSetsGlide)
     const double from = r->comb[0][0].delay, to = r->comb[0][0].target;
     EXPECT_NE (from, to);
     auto io = kit::dual (kit::dc (480, 0.0f));
-    kit::processInPieces (*r, io);  // 10 ms: 1 - 0.998^480 = 62 % of the way
-    EXPECT_NEAR ((r->comb[0][0].delay - from) / (to - from), 1.0 - std::pow (0.998, 480.0), 1e-9);
+    kit::processInPieces (*r, io);  // 10 ms: 57 % of the way
+    EXPECT_NEAR ((r->comb[0][0].delay - from) / (to - from), 1.0 - std::pow (0.996, 480.0) * (1.0 + 0.004 * 480.0), 1e-9);
 
     r->reset();
     r->set (57, 1, 0.5, 0.0, 0.0);
@@ -262,5 +265,37 @@ TEST (Resonator, ResonantGuestsPassesNoMoreDcThanItGets)
             mean += out.left[(size_t) i];
         mean /= n / 2;
         EXPECT_LT (std::abs (mean), 0.0105);
+    }
+}
+
+// A note change glides the combs to the new pitch without a tick: feedback and input gain move with the
+// delay, so nothing steps in a line and comes round a delay later, and the delay sets off gently, so the
+// ringing pitch bends without a corner (chord changes move a comb by up to a fifth). Held sines, a
+// different one on each side; the eight-note figure of "Resonant Guests" pattern 3 at one note per 1/16
+// at 120 BPM, unison and minor chords. A step of 0.01 planted in the same output reads far over the limit.
+TEST (Resonator, NoteChangesRingOnWithoutATick)
+{
+    const double fs = 48000.0;
+    const int stepLength = 6000, steps = 16, n = steps * stepLength;
+    const int notes[8] = { 57, 60, 64, 57, 62, 65, 60, 55 };
+    auto r = makeResonator (fs);
+    kit::Stereo io (kit::sine (110.0, fs, n, 0.5f), kit::sine (164.8, fs, n, 0.5f));
+    for (int i = 0; i < n; i += 16)
+    {
+        const int step = i / stepLength;
+        r->set (notes[step % 8], step % 4 == 0 ? 3 : 0, 0.4, 0.2, 0.0);
+        r->process (io.left.data() + i, io.right.data() + i, 16);
+    }
+
+    const double limit = 3.0;
+    for (const auto* side : { &io.left, &io.right })
+    {
+        const auto click = kit::worst (kit::clickProfile (*side), 2 * stepLength, n);
+        EXPECT_LT (click.measure, limit) << "at sample " << click.at;
+
+        auto planted = *side;
+        for (int i = 9 * stepLength + 200; i < n; ++i)
+            planted[(size_t) i] += 0.01f;
+        EXPECT_GT (kit::worst (kit::clickProfile (planted), 2 * stepLength, n).measure, 2.0 * limit);
     }
 }

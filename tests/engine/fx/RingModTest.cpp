@@ -130,3 +130,29 @@ TEST (RingMod, FrequencyGlidesAfterTheFirstWrite)
     EXPECT_EQ (m.freqL.value, 50.0);
     EXPECT_EQ (m.drive.value, 2.0);
 }
+
+TEST (RingMod, ShapedSineFoldsNoLinesBack)
+{
+    // Shape 0.5 (J = 1 + 11 x 0.25 = 3.75) on a 330 Hz tone. At 7 kHz the carrier's fifth harmonic
+    // (35 kHz) would fold back to 13 kHz and its seventh (49 kHz) to 1 kHz, each with the tone's
+    // sidebands, some 20 to 30 dB under the carrier's own sidebands at 7 kHz +- 330 Hz. The drive is held
+    // back there, so they lie at least 35 dB under.
+    const double shape = 3.75;
+    const auto high = ringed ({ 7000, 7000, 1.0, 0, shape }, kit::dual (kit::sine (330, kFs, 48000, 0.5f)));
+    const double main = levelDb (high.left, 7330);
+    for (const double folded : { 13330.0, 12670.0, 1330.0, 670.0 })
+        EXPECT_GT (main - levelDb (high.left, folded), 35.0) << folded << " Hz";
+
+    // At the preset's 500 Hz nothing folds and the shape is the one its J sets: the third harmonic of
+    // tanh (J sin) against the fundamental, worked out from the Fourier integrals of the curve.
+    const auto low = ringed ({ 500, 500, 1.0, 0, shape }, kit::Stereo (kit::dc (24000, 0.5f), kit::dc (24000, 0.5f)));
+    double b1 = 0.0, b3 = 0.0;
+    const int steps = 4096;
+    for (int i = 0; i < steps; ++i)
+    {
+        const double th = 2.0 * fxprobe::kPi * (i + 0.5) / steps;
+        b1 += std::tanh (shape * std::sin (th)) * std::sin (th);
+        b3 += std::tanh (shape * std::sin (th)) * std::sin (3.0 * th);
+    }
+    EXPECT_NEAR (levelDb (low.left, 1500) - levelDb (low.left, 500), kit::toDb (std::abs (b3 / b1)), 0.2);
+}
