@@ -139,7 +139,12 @@ struct Slot
             stepMix (numSamples);
             return;
         }
-        asleep = false;
+        if (asleep)
+        {
+            if constexpr (requires { unit.wake(); })
+                unit.wake();
+            asleep = false;
+        }
 
         alignas (16) float gains[kMaxPiece];
         alignas (16) float wetL[kMaxPiece];

@@ -41,6 +41,7 @@ void Echo::prepare (double newSampleRate)
     dcA.pole = dcB.pole = std::exp (-kTwoPi * 20.0 / sampleRate);
     feedback.coef = cross.coef = Smoother::coefFor (0.02, sampleRate);
     fadeStep = 1.0 / (0.03 * sampleRate);
+    toneFadeStep = 1.0 / (0.02 * sampleRate);
     tone.prepare (sampleRate);
     reset();
 }
@@ -53,6 +54,7 @@ void Echo::reset() noexcept
     dcA.x1 = dcA.y1 = dcB.x1 = dcB.y1 = 0.0;
     previousDelay = delay = 0.0;
     fadePosition = 1.0;
+    toneFadePosition = 1.0;
     firstSet = true;
 }
 
@@ -75,7 +77,23 @@ void Echo::set (double time, double newFeedback, double newTone, double newCross
 
     feedback.target = clampLow (newFeedback, 0.0, 1.0) * 1.02;
     cross.target = clampLow (newCross, 0.0, 1.0);
-    tone.setTone (0.8 * newTone);
+    // A new mode on running repeats fades in from the old filter, one change at a time: while a change
+    // fades, a later set takes the next one. A filter coming out of "off" starts from rest, so a
+    // high-pass begins by passing the repeats as they were.
+    const double c = 0.8 * newTone;
+    const int32_t mode = std::abs (c) < 0.01 ? 0 : (c < 0.0 ? -1 : 1);
+    if (mode == tone.mode || firstSet)
+    {
+        tone.setTone (c);
+    }
+    else if (toneFadePosition >= 1.0)
+    {
+        toneBefore = tone;
+        if (tone.mode == 0)
+            tone.reset();
+        tone.setTone (c);
+        toneFadePosition = 0.0;
+    }
 
     if (firstSet)
     {
@@ -133,8 +151,20 @@ void Echo::process (float* left, float* right, int numSamples) noexcept
         left[i] = static_cast<float> (tapA);
         right[i] = static_cast<float> (tapB);
 
-        const double fA = block (dcA, tone.processLeft (tapA));
-        const double fB = block (dcB, tone.processRight (tapB));
+        double toneA = tone.processLeft (tapA);
+        double toneB = tone.processRight (tapB);
+        if (toneFadePosition < 1.0)
+        {
+            const double oldA = toneBefore.processLeft (tapA);
+            const double oldB = toneBefore.processRight (tapB);
+            const double w = toneFadePosition;
+            const double weight = w * w * (3.0 - 2.0 * w);
+            toneA = oldA + (toneA - oldA) * weight;
+            toneB = oldB + (toneB - oldB) * weight;
+            toneFadePosition = std::min (toneFadePosition + toneFadeStep, 1.0);
+        }
+        const double fA = block (dcA, toneA);
+        const double fB = block (dcB, toneB);
 
         const double toA = inL + x * ((inL + inR) * 0.5 * 1.4142 - inL) + fb * (fA + x * (fB - fA));
         const double toB = inR * (1.0 - x) + fb * (fB + x * (fA - fB));

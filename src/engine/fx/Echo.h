@@ -19,6 +19,11 @@ struct Echo
 
     DelayLine lineA, lineB;          // left and right output lines, 3.05 s
     ToneFilter tone;                 // left section for A, right for B
+    // The repeats' filter before a change of the tone's mode (off, low-pass, high-pass), with its own
+    // states: the repeats glide from it to the new one over 20 ms instead of switching in one sample.
+    ToneFilter toneBefore;
+    double toneFadePosition = 1.0;   // 0..1; 1 when no mode change runs
+    double toneFadeStep = 1.0 / 960.0;
     DcBlocker dcA, dcB;              // 20 Hz in each feedback path
     Smoother feedback;               // 0..1.02, 20 ms
     Smoother cross;                  // 0..1, 20 ms

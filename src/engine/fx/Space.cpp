@@ -127,7 +127,14 @@ void Space::prepare (double newSampleRate)
     size.coef = Smoother::coefFor (0.25, sampleRate);
     designedSize = designedDecay = -1.0;
     designedTone = 99.0;
+    wake();
     reset();
+}
+
+void Space::wake() noexcept
+{
+    modPhase = 0.0;
+    modOffset = 0;
 }
 
 void Space::reset() noexcept
@@ -212,10 +219,9 @@ void Space::process (float* left, float* right, int numSamples) noexcept
         lineWrite[j] = line[j].writeIndex;
     }
 
-    // The 0.47 Hz modulation of the line lengths moves so little within a piece of 32 samples that it is
-    // worked out at the piece's ends and followed in a straight line between them.
-    constexpr int kModPiece = kMaxRun;
-    double mod[kLines], modNext[kLines], modSlope[kLines];
+    // The 0.47 Hz modulation of the line lengths moves so little within a stretch of kMaxRun samples that it
+    // is worked out at the stretch's ends and followed in a straight line between them. The stretches are
+    // counted from the wake, not from the call, so the same samples are made whatever the pieces.
     const auto modAt = [&] (double phase, double* out) noexcept
     {
         for (int j = 0; j < kLines; ++j)
@@ -224,7 +230,7 @@ void Space::process (float* left, float* right, int numSamples) noexcept
 
     constexpr int kPairs = kLines / 2;
     const Double2 two (2.0), dampCoefv (dampCoef), lowCutCoefv (lowCutCoef);
-    Double2 maxv[kPairs], gainv[kPairs], dampv[kPairs], lowCutv[kPairs], modv[kPairs], slopev[kPairs];
+    Double2 maxv[kPairs], gainv[kPairs], dampv[kPairs], lowCutv[kPairs];
     for (int k = 0; k < kPairs; ++k)
     {
         maxv[k] = Double2::load (lineMax + 2 * k);
@@ -233,24 +239,34 @@ void Space::process (float* left, float* right, int numSamples) noexcept
         lowCutv[k] = Double2::load (lowCut + 2 * k);
     }
 
-    for (int start = 0; start < numSamples; start += kModPiece)
+    for (int start = 0; start < numSamples;)
     {
-        const int end = std::min (numSamples, start + kModPiece);
-        // Phase of the first sample of the piece and of the sample after its end.
-        const double phase0 = modPhase + modStep;
-        modAt (phase0, mod);
-        modAt (phase0 + (end - start) * modStep, modNext);
-        for (int j = 0; j < kLines; ++j)
-            modSlope[j] = (modNext[j] - mod[j]) / (end - start);
+        if (modOffset == 0)
+        {
+            // Phase of the stretch's first sample and of the first sample after it.
+            double next[kLines];
+            modAt (modPhase + modStep, modStart);
+            modAt (modPhase + (kMaxRun + 1) * modStep, next);
+            for (int j = 0; j < kLines; ++j)
+                modSlope[j] = (next[j] - modStart[j]) / kMaxRun;
+        }
+        const int end = std::min (numSamples, start + kMaxRun - modOffset);
+        Double2 modv[kPairs], slopev[kPairs];
         for (int k = 0; k < kPairs; ++k)
         {
-            modv[k] = Double2::load (mod + 2 * k);
+            modv[k] = Double2::load (modStart + 2 * k);
             slopev[k] = Double2::load (modSlope + 2 * k);
         }
-        modPhase += (end - start) * modStep;
-        modPhase -= std::floor (modPhase);
+        const int firstOffset = modOffset;
+        modOffset += end - start;
+        if (modOffset == kMaxRun)
+        {
+            modOffset = 0;
+            modPhase += kMaxRun * modStep;
+            modPhase -= std::floor (modPhase);
+        }
 
-        // The size glide and the diffusers of both channels for the whole piece first: nothing in the
+        // The size glide and the diffusers of both channels for the whole stretch first: nothing in the
         // network feeds back into them.
         const int n = end - start;
         double sizes[kMaxRun], diffusedL[kMaxRun], diffusedR[kMaxRun];
@@ -268,13 +284,13 @@ void Space::process (float* left, float* right, int numSamples) noexcept
             // The eight lines in four pairs (Simd.h keeps every lane's arithmetic as it is alone): the
             // distances, the scattered four-point loads, then interpolation, line filters and feedback
             // gain. Distances are at least 2 and far below 2^31, so a 32-bit truncation is the floor.
-            const Double2 szv (sz);
+            const Double2 szv (sz), offset (static_cast<double> (firstOffset + i - start));
             int32_t whole[kLines];
             Double2 frac[kPairs];
             for (int k = 0; k < kPairs; ++k)
             {
-                const Double2 dist = (Double2::load (lineLength + 2 * k) * szv + modv[k]).clamp (two, maxv[k]);
-                modv[k] = modv[k] + slopev[k];
+                const Double2 mod = modv[k] + slopev[k] * offset;
+                const Double2 dist = (Double2::load (lineLength + 2 * k) * szv + mod).clamp (two, maxv[k]);
                 dist.truncate (whole + 2 * k);
                 frac[k] = dist - dist.truncated();
             }
@@ -317,6 +333,7 @@ void Space::process (float* left, float* right, int numSamples) noexcept
             left[i] = static_cast<float> (0.62 * (mid + side));
             right[i] = static_cast<float> (0.62 * (mid - side));
         }
+        start = end;
     }
     for (int k = 0; k < kPairs; ++k)
     {

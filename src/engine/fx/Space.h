@@ -29,7 +29,12 @@ struct Space
     double lowCutCoef = 0.0;
     double predelay = 2.0;           // [samples], at least 2
     double width = 1.0;
-    double modPhase = 0.0;           // 0..1, 0.47 Hz
+    double modPhase = 0.0;           // 0..1, 0.47 Hz: the phase before the first sample of the current stretch
+    // The modulation is worked out at the ends of stretches of kMaxRun samples counted from the wake and
+    // followed in a straight line between them, whatever pieces the owner hands in.
+    int modOffset = 0;               // samples of the current stretch already processed
+    double modStart[kLines] {};      // [samples] modulation at the stretch's first sample
+    double modSlope[kLines] {};      // [samples per sample] towards the next stretch's first sample
     bool firstSet = true;
     // The size target, decay [samples] and tone that lineGain and the filter coefficients were made for.
     double designedSize = -1.0, designedDecay = -1.0, designedTone = 99.0;
@@ -39,6 +44,9 @@ struct Space
     void reset() noexcept;
     // size 0..1, decay [s], tone -1..1, predelay [ms], width 0..1.
     void set (double newSize, double decay, double tone, double predelayMs, double newWidth) noexcept;
+    // Called by a send slot when it wakes the unit from sleep: the modulation starts again from phase 0,
+    // so how it moves never depends on when, within a piece, the unit fell asleep.
+    void wake() noexcept;
     void process (float* left, float* right, int numSamples) noexcept;
 };
 

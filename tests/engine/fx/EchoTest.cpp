@@ -186,3 +186,61 @@ TEST (Echo, NonFiniteSettingsFallToTheLowerLimits)
     EXPECT_TRUE (kit::allFinite (out.left));
     EXPECT_EQ (kit::onset (out.left, 0.0f), 48);  // 1 ms
 }
+
+TEST (Echo, ToneModeChangeOnRunningRepeatsLeavesNoStep)
+{
+    // A bass tone under repeats that a cell or block keeps running while its tone moves into or out of
+    // the dead band, or across it: the repeats written from then on reach the output one delay later,
+    // and must join the earlier ones without a step. The sample-to-sample curvature (third difference)
+    // of a 61 Hz tone is tiny, so a step shows at once (the level stays below the soft limit).
+    struct Case { double from, to; };
+    for (const Case c : { Case { 0.15, 0.0 }, Case { 0.0, 0.15 }, Case { -0.5, 0.5 }, Case { 0.3, -0.3 } })
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << c.from << " to " << c.to);
+        constexpr int kDelay = 4800, kChange = 48000;
+        Echo e;
+        e.prepare (kFs);
+        kit::Stereo io (kit::sine (61.0, kFs, 72000, 0.1f), kit::sine (77.0, kFs, 72000, 0.1f));
+        for (int i = 0; i < 2400; ++i)  // faded in, so that no edge of its own start comes round again
+        {
+            const auto w = (float) (0.5 - 0.5 * std::cos (M_PI * i / 2400.0));
+            io.left[(size_t) i] *= w;
+            io.right[(size_t) i] *= w;
+        }
+        fxprobe::run (e, io, [&] (int pos) { e.set (0.1, 0.6, pos < kChange ? c.from : c.to, 0.0, 0.0); });
+        auto curvature = [&] (int from, int to)
+        {
+            double m = 0.0;
+            for (const auto* side : { &io.left, &io.right })
+                for (int i = from; i < to; ++i)
+                {
+                    const auto& x = *side;
+                    m = std::max (m, std::abs ((double) x[(size_t) i] - 3.0 * x[(size_t) i - 1] + 3.0 * x[(size_t) i - 2] - x[(size_t) i - 3]));
+                }
+            return m;
+        };
+        // Steady, it reads about 1e-7 (single-precision rounding); a switch of the filter reads 5e-4 to 0.2.
+        EXPECT_LT (curvature (kChange, kChange + 3 * kDelay), 1e-5) << "steady: " << curvature (kChange - 2 * kDelay, kChange);
+    }
+}
+
+TEST (Echo, HeldToneBuildsToTheLoopsSteadyState)
+{
+    // A held tone meets its own repeats every trip round the loop, whose gain is 1.02 x Feedback: on
+    // the comb's peaks (a whole number of periods per trip) it builds to 1/(1 - g) times what enters
+    // the line, between them to 1/(1 + g). With full cross feed the input enters A alone as the mono
+    // sum (x 1.4142) and a trip runs through both lines, so its gain is g^2 and the peaks lie twice as
+    // close: 1.4142/(1 - g^2) and 1.4142/(1 + g^2). Delay 0.1 s, Feedback 0.5: g = 0.51.
+    struct Case
+    {
+        double cross, freq, expected;
+    };
+    const double g = 0.51;
+    for (const Case c : { Case { 0.0, 300.0, 1.0 / (1.0 - g) }, Case { 0.0, 305.0, 1.0 / (1.0 + g) },
+                          Case { 1.0, 305.0, 1.4142 / (1.0 - g * g) }, Case { 1.0, 302.5, 1.4142 / (1.0 + g * g) } })
+    {
+        const auto out = echoed ({ 0.1, 0.5, 0.0, c.cross }, kit::dual (kit::sine (c.freq, kFs, 48000 * 3, 0.1f)));
+        const double gain = fxprobe::amplitude (fxprobe::tail (out.left, 24000), c.freq, kFs) / 0.1;
+        EXPECT_NEAR (gain, c.expected, 0.01 * c.expected) << "cross " << c.cross << ", " << c.freq << " Hz";
+    }
+}

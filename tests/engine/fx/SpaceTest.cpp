@@ -1,4 +1,5 @@
 #include "engine/fx/Space.h"
+#include "engine/Slot.h"
 
 #include "engine/fx/FxProbe.h"
 
@@ -210,5 +211,53 @@ TEST (Space, EachOfTheEightLinesAnswersAtItsOwnDelay)
             EXPECT_GT (best / expected, 0.6) << "found " << best << " where " << expected << " was expected";
             EXPECT_LT (best / expected, 1.15) << "found " << best << " where " << expected << " was expected";
         }
+    }
+}
+
+// A send that rang out and fell asleep is woken by its next cell or block. Where, within the owner's
+// piece, it fell asleep must not show in what it plays after the wake: the owner cuts pieces at the host's
+// block boundaries, and the host's block size is no part of the sound.
+TEST (Space, WokenSendSoundsTheSameWhateverThePiecesWere)
+{
+    constexpr int kTail = 28800;              // 0.6 s, as its owners give
+    constexpr int kWake = 48000 * 4;          // a sample where every piece size below starts a piece
+    const int total = kWake + 24000;
+    kit::Stereo input (total);
+    const auto burst = kit::noise (4800, 7, 0.5f);
+    std::copy (burst.begin(), burst.end(), input.left.begin());
+    std::copy (burst.begin(), burst.end(), input.right.begin());
+    const auto toneL = kit::sine (2500.0, kFs, total - kWake, 0.5f), toneR = kit::sine (3100.0, kFs, total - kWake, 0.5f);
+    std::copy (toneL.begin(), toneL.end(), input.left.begin() + kWake);
+    std::copy (toneR.begin(), toneR.end(), input.right.begin() + kWake);
+
+    auto play = [&] (int piece)
+    {
+        Space space;
+        space.prepare (kFs);
+        Slot slot;
+        slot.prepare (kFs);
+        slot.setMix (1.0);
+        kit::Stereo io = input;
+        bool slept = false;
+        for (int pos = 0; pos < total; pos += piece)
+        {
+            const int n = std::min (piece, total - pos);
+            slot.setOpen (pos < 4800 || pos >= kWake);
+            space.set (0.8, 1.0, -0.1, 0.0, 1.0);
+            slot.send (space, io.left.data() + pos, io.right.data() + pos, n, kTail);
+            slept = slept || slot.asleep;
+        }
+        EXPECT_TRUE (slept) << "pieces of " << piece;
+        return io;
+    };
+    const auto reference = play (16);
+    for (int piece : { 1, 5, 15 })
+    {
+        const auto out = play (piece);
+        // Before the sleep they agree exactly; the tail's last traces, below 3e-6, end a piece later or
+        // sooner.
+        EXPECT_TRUE (kit::samplesEqual (reference.slice (0, kWake), out.slice (0, kWake), 3e-6f)) << "pieces of " << piece;
+        EXPECT_TRUE (kit::samplesEqual (reference.slice (kWake, total - kWake), out.slice (kWake, total - kWake), 1e-6f))
+            << "pieces of " << piece;
     }
 }
