@@ -156,11 +156,6 @@ void Space::reset() noexcept
 void Space::set (double newSize, double decay, double tone, double predelayMs, double newWidth) noexcept
 {
     size.target = clampLow (newSize, 0.0, 1.0) * 1.35 + 0.35;
-    if (firstSet)
-    {
-        size.jumpTo (size.target);
-        firstSet = false;
-    }
 
     // Each line falls by 60 dB over the decay time at the target size.
     // (Worked out again only when the size target or the decay changed: set runs every 16 samples.)
@@ -170,7 +165,14 @@ void Space::set (double newSize, double decay, double tone, double predelayMs, d
         designedSize = size.target;
         designedDecay = decaySamples;
         for (int j = 0; j < kLines; ++j)
-            lineGain[j] = std::pow (0.001, lineLength[j] * size.target / decaySamples);
+            lineGainTarget[j] = std::pow (0.001, lineLength[j] * size.target / decaySamples);
+    }
+    if (firstSet)
+    {
+        size.jumpTo (size.target);
+        for (int j = 0; j < kLines; ++j)
+            lineGain[j] = lineGainTarget[j];
+        firstSet = false;
     }
 
     if (tone != designedTone)
@@ -230,11 +232,10 @@ void Space::process (float* left, float* right, int numSamples) noexcept
 
     constexpr int kPairs = kLines / 2;
     const Double2 two (2.0), dampCoefv (dampCoef), lowCutCoefv (lowCutCoef);
-    Double2 maxv[kPairs], gainv[kPairs], dampv[kPairs], lowCutv[kPairs];
+    Double2 maxv[kPairs], dampv[kPairs], lowCutv[kPairs];
     for (int k = 0; k < kPairs; ++k)
     {
         maxv[k] = Double2::load (lineMax + 2 * k);
-        gainv[k] = Double2::load (lineGain + 2 * k);
         dampv[k] = Double2::load (damp + 2 * k);
         lowCutv[k] = Double2::load (lowCut + 2 * k);
     }
@@ -249,19 +250,32 @@ void Space::process (float* left, float* right, int numSamples) noexcept
             modAt (modPhase + (kMaxRun + 1) * modStep, next);
             for (int j = 0; j < kLines; ++j)
                 modSlope[j] = (next[j] - modStart[j]) / kMaxRun;
+
+            // A new decay or size moves the line gains over about 20 ms: stepped, the whole tail would
+            // jump in level at once.
+            const double glide = 1.0 - std::exp (-kMaxRun / (0.02 * sampleRate));
+            for (int j = 0; j < kLines; ++j)
+            {
+                const double towards = lineGainTarget[j] - lineGain[j];
+                lineGainSlope[j] = std::abs (towards) < 1.0e-9 ? 0.0 : towards * glide / kMaxRun;
+            }
         }
         const int end = std::min (numSamples, start + kMaxRun - modOffset);
-        Double2 modv[kPairs], slopev[kPairs];
+        Double2 modv[kPairs], slopev[kPairs], gainv[kPairs], gainSlopev[kPairs];
         for (int k = 0; k < kPairs; ++k)
         {
             modv[k] = Double2::load (modStart + 2 * k);
             slopev[k] = Double2::load (modSlope + 2 * k);
+            gainv[k] = Double2::load (lineGain + 2 * k);
+            gainSlopev[k] = Double2::load (lineGainSlope + 2 * k);
         }
         const int firstOffset = modOffset;
         modOffset += end - start;
         if (modOffset == kMaxRun)
         {
             modOffset = 0;
+            for (int j = 0; j < kLines; ++j)
+                lineGain[j] += lineGainSlope[j] * kMaxRun;
             modPhase += kMaxRun * modStep;
             modPhase -= std::floor (modPhase);
         }
@@ -315,7 +329,7 @@ void Space::process (float* left, float* right, int numSamples) noexcept
                 const Double2 q = (lowCutv[k] + lowCutCoefv * (z - lowCutv[k])).flushed();
                 dampv[k] = z;
                 lowCutv[k] = q;
-                ((z - q) * gainv[k]).store (y + 2 * k);
+                ((z - q) * (gainv[k] + gainSlopev[k] * offset)).store (y + 2 * k);
             }
             const double s = 0.25 * (((y[0] + y[1]) + (y[2] + y[3])) + ((y[4] + y[5]) + (y[6] + y[7])));
 

@@ -22,7 +22,9 @@ struct Space
     double sampleRate = 48000.0;
     double lineLength[kLines] {};    // [samples] at size 1
     double allpassLength[kAllpasses] {};  // [samples], left; the right uses 1.09 times these
-    double lineGain[kLines] {};
+    double lineGain[kLines] {};      // at the first sample of the current stretch
+    double lineGainTarget[kLines] {};   // what the size target and the decay ask for
+    double lineGainSlope[kLines] {};    // [per sample] over the current stretch
     double damp[kLines] {};          // one-pole low-pass states
     double lowCut[kLines] {};        // one-pole states whose output is taken away (a high-pass)
     double dampCoef = 1.0;
@@ -35,7 +37,7 @@ struct Space
     int modOffset = 0;               // samples of the current stretch already processed
     double modStart[kLines] {};      // [samples] modulation at the stretch's first sample
     double modSlope[kLines] {};      // [samples per sample] towards the next stretch's first sample
-    bool firstSet = true;
+    bool firstSet = true;            // the next set jumps the size and the line gains to their targets
     // The size target, decay [samples] and tone that lineGain and the filter coefficients were made for.
     double designedSize = -1.0, designedDecay = -1.0, designedTone = 99.0;
 

@@ -2,6 +2,7 @@
 #include "engine/Slot.h"
 
 #include "engine/fx/FxProbe.h"
+#include "kit/Clicks.h"
 
 #include <gtest/gtest.h>
 
@@ -259,5 +260,35 @@ TEST (Space, WokenSendSoundsTheSameWhateverThePiecesWere)
         EXPECT_TRUE (kit::samplesEqual (reference.slice (0, kWake), out.slice (0, kWake), 3e-6f)) << "pieces of " << piece;
         EXPECT_TRUE (kit::samplesEqual (reference.slice (kWake, total - kWake), out.slice (kWake, total - kWake), 1e-6f))
             << "pieces of " << piece;
+    }
+}
+
+// A block that starts again sets its Decay back from where its modulator took it: the tail must fade to
+// its new length, not drop in level at once. Held tones, different left and right, decay 12 s -> 4 s: the
+// lines' gains fall by up to 5 %, so a gain that steps writes a step of a few hundredths into the tail.
+TEST (Space, ANewDecayFadesTheTailInsteadOfSteppingIt)
+{
+    constexpr int kChange = 48000 * 3;
+    const int total = kChange + 48000;
+    const kit::Stereo input (kit::sine (220.0, kFs, total, 0.5f), kit::sine (329.63, kFs, total, 0.5f));
+    Space space;
+    space.prepare (kFs);
+    kit::Stereo out = input;
+    fxprobe::run (space, out, [&] (int pos) { space.set (0.8, pos >= kChange ? 4.0 : 12.0, 0.0, 0.0, 1.0); });
+
+    // The measure hears a step of 0.01 planted in this very tail.
+    auto planted = out.left;
+    for (int i = kChange - 24000; i < total; ++i)
+        planted[(size_t) i] += 0.01f;
+    const auto plantedReading = kit::worst (kit::smoothClickProfile (planted), kChange - 25024, kChange - 22976);
+    ASSERT_GT (plantedReading.measure, 5.0);
+
+    for (const auto* channel : { &out.left, &out.right })
+    {
+        const auto profile = kit::smoothClickProfile (*channel);
+        const auto atChange = kit::worst (profile, kChange - 1024, kChange + 2048);
+        const auto before = kit::worst (profile, 48000, kChange - 4096);
+        EXPECT_LT (atChange.size, 0.002) << "departure " << atChange.measure << "x at sample " << atChange.at;
+        EXPECT_LT (atChange.measure, 3.0) << "before it: " << before.measure << "x";
     }
 }
