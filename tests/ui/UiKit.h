@@ -9,6 +9,7 @@
 #include "plugin/PluginTestKit.h"
 #include "ui/Draw.h"
 #include "ui/PluginEditor.h"
+#include "WindowLimits.h"
 
 #include <memory>
 #include <optional>
