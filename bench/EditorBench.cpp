@@ -105,6 +105,23 @@ void EditorRefreshAndRepaint (benchmark::State& state)
 }
 BENCHMARK (EditorRefreshAndRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
+// One 33 ms tick of an open editor with nothing to show: "Init", stopped and silent. The refresh
+// polls everything and asks for no repaint; this is what an idle editor costs its host per tick.
+void EditorIdleRefresh (benchmark::State& state)
+{
+    benchkit::ensureGui();
+    auto processor = std::make_unique<nib::Processor>();
+    std::unique_ptr<nib::Editor> editor (dynamic_cast<nib::Editor*> (processor->createEditorIfNeeded()));
+    auto& content = editor->content;
+    content.setPage ((int) state.range (0));
+    content.refresh();
+    for (auto _ : state)
+        content.refresh();
+    state.SetLabel (state.range (0) == 0 ? "SLICE page" : "PAINT page");
+    editor.reset();
+}
+BENCHMARK (EditorIdleRefresh)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
 // What one 33 ms tick costs in a real window while both machines play: the refresh, then the
 // repaint of only what it marked (the playing steps, live markers, wave strip and meter), drawn and
 // put on the screen as the window system asks. Needs a display (xvfb-run).

@@ -143,17 +143,6 @@ int SliceGrid::tracksOn() const
     return mask;
 }
 
-void SliceGrid::refresh()
-{
-    const int now[8] { ui.playingStep (0), (int) ui.sliceMachine().activeMask.load(), ui.store().editCount.load(),
-                       ui.processor->sliceSolo.load(), ui.shownIndex (0), ui.selTrack, ui.selStep, tracksOn() };
-    if (! std::equal (std::begin (now), std::end (now), std::begin (watched)))
-    {
-        std::copy (std::begin (now), std::end (now), std::begin (watched));
-        repaint();
-    }
-}
-
 void SliceGrid::editPattern (int patternNumber, const juce::String& name, const std::function<void (SlicePattern&)>& fn)
 {
     auto& store = ui.store();
@@ -400,6 +389,8 @@ struct SliceGrid::Cache
     float scale = 0.0f;
     bool valid = false;
     View shown;
+    bool askedValid = false;
+    View asked;                          // what the refresh last asked to be drawn
 };
 
 SliceGrid::View SliceGrid::capture() const
@@ -420,6 +411,27 @@ SliceGrid::View SliceGrid::capture() const
         v.on[t] = trackOn (t);
     v.cells = p.cell;
     return v;
+}
+
+void SliceGrid::refresh()
+{
+    const int now[8] { ui.playingStep (0), (int) ui.sliceMachine().activeMask.load(), ui.store().editCount.load(),
+                       ui.processor->sliceSolo.load(), ui.shownIndex (0), ui.selTrack, ui.selStep, tracksOn() };
+    if (! std::equal (std::begin (now), std::end (now), std::begin (watched)))
+    {
+        std::copy (std::begin (now), std::end (now), std::begin (watched));
+        // Only what moved since the last refresh is asked for: while a pattern plays, the two
+        // columns the playhead left and entered.
+        auto& c = *cache;
+        const auto view = capture();
+        if (c.askedValid)
+            for (const auto& r : changedAreas (c.asked, view))
+                repaint (r);
+        else
+            repaint();
+        c.asked = view;
+        c.askedValid = true;
+    }
 }
 
 juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
@@ -547,9 +559,10 @@ void SliceGrid::paint (juce::Graphics& g)
 
     // A paint clipped to part of the grid (a menu or tooltip uncovering it) shows only that part of
     // what it redrew; the rest is asked for, so the window catches up with the kept picture.
-    if (! g.getClipBounds().contains (getLocalBounds()))
+    if (const auto clip = g.getClipBounds(); ! clip.contains (getLocalBounds()))
         for (const auto& r : areas)
-            repaint (r);
+            if (! clip.contains (r))
+                repaint (r);
 }
 
 void SliceGrid::paintView (juce::Graphics& g, const View& v, juce::Rectangle<float> area)

@@ -14,6 +14,7 @@ namespace nib::ui
 //==============================================================================
 StageOrder::StageOrder (Ui& u) : ui (u)
 {
+    watched.fill (0xff);
     setTooltip ("Order of the stages in the signal path. Drag to move.");
 }
 
@@ -42,6 +43,16 @@ void StageOrder::move (SlicePattern& p, int from, int to) noexcept
     else if (from > to)
         std::copy_backward (p.order.begin() + to, p.order.begin() + from, p.order.begin() + from + 1);
     p.order[(size_t) to] = e;
+}
+
+void StageOrder::refresh()
+{
+    const auto& order = ui.shownSlice().order;
+    if (! std::equal (order.begin(), order.end(), watched.begin()))
+    {
+        std::copy (order.begin(), order.end(), watched.begin());
+        repaint();
+    }
 }
 
 void StageOrder::mouseDown (const juce::MouseEvent& e)
@@ -115,6 +126,31 @@ bool WaveStrip::isFrozen() const
     return freeze != nullptr && freeze->getValue() > 0.5f;
 }
 
+static_assert (sizeof (WaveStrip::Watched::peaks[0]) / sizeof (float) == SliceMachine::kPeakBins);
+
+WaveStrip::Geometry WaveStrip::geometry() const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    constexpr float header = (float) StepGrid::kHeaderWidth;
+    const int n = juce::jlimit (1, kMaxSteps, (int) ui.shownSlice().steps);
+    const float gw = std::max (w - header - 4.0f, 0.0f);
+    return { std::min (w - 4.0f, header), gw, std::max (h - 8.0f, 0.0f), gw / (float) n, n };
+}
+
+juce::Rectangle<int> WaveStrip::stepArea (int i) const
+{
+    const auto geo = geometry();
+    return juce::Rectangle<float> (geo.x0 + (float) i * geo.stw, 0.0f, geo.stw, (float) getHeight())
+        .expanded (1.0f, 0.0f)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> WaveStrip::lineArea (float loopPos) const
+{
+    const auto geo = geometry();
+    return juce::Rectangle<float> (geo.x0 + loopPos * geo.stw - 1.0f, 4.0f, 2.0f, geo.ih).expanded (1.0f).getSmallestIntegerContainer();
+}
+
 void WaveStrip::refresh()
 {
     const auto& slice = ui.sliceMachine();
@@ -123,13 +159,51 @@ void WaveStrip::refresh()
     const int shown = ui.shownIndex (0);
     const int steps = ui.shownSlice().steps;
     const bool frozen = isFrozen();
-    // A NaN position counts as a change.
-    if (! (loopPos == watched.loopPos) || playStep >= 0 || playStep != watched.step || shown != watched.pattern
-        || steps != watched.steps || frozen != watched.frozen)
+    const bool playsShown = slice.playPattern.load() == ui.pattern[0];
+    const int n = juce::jlimit (1, kMaxSteps, steps);
+
+    const bool whole = shown != watched.pattern || steps != watched.steps || frozen != watched.frozen
+                    || playsShown != watched.playsShown;
+
+    // Steps whose bars or lighting moved; a NaN counts as a change.
+    juce::uint32 moved = 0;
+    const int litBefore = watched.playsShown ? watched.step : -1;
+    const int lit = playsShown ? playStep : -1;
+    for (const int s : { litBefore, lit })
+        if (litBefore != lit && s >= 0 && s < n)
+            moved |= 1u << s;
+    for (int i = 0; i < n; ++i)
+        for (int b = 0; b < SliceMachine::kPeakBins; ++b)
+            if (const float peak = slice.stepPeaks[i][b].load (std::memory_order_relaxed); ! (peak == watched.peaks[i][b]))
+            {
+                watched.peaks[i][b] = peak;
+                moved |= 1u << i;
+            }
+
+    const bool lineMoved = ! (loopPos == watched.loopPos);
+    const float lineBefore = watched.loopPos;
+    watched.loopPos = loopPos;
+    watched.step = playStep;
+    watched.pattern = shown;
+    watched.steps = steps;
+    watched.frozen = frozen;
+    watched.playsShown = playsShown;
+
+    if (whole)
     {
-        watched = { loopPos, playStep, shown, steps, frozen };
         repaint();
+        return;
     }
+
+    for (int i = 0; i < n; ++i)
+        if ((moved >> i) & 1u)
+            repaint (stepArea (i));
+
+    // The line is drawn only while the shown pattern plays and the stage replays.
+    if (lineMoved && playsShown)
+        for (const float at : { lineBefore, loopPos })
+            if (at >= 0.0f && std::isfinite (at))
+                repaint (lineArea (at));
 }
 
 void WaveStrip::paint (juce::Graphics& g)
@@ -144,16 +218,12 @@ void WaveStrip::paint (juce::Graphics& g)
     const auto& slice = ui.sliceMachine();
     const int shown = ui.pattern[0];
     // The steps line up with the SLICE grid's steps below.
-    constexpr float header = (float) StepGrid::kHeaderWidth;
-    const float x0 = std::min (w - 4.0f, header);
-    const float gw = std::max (w - header - 4.0f, 0.0f);
-    const float ih = std::max (h - 8.0f, 0.0f);
+    const auto [x0, gw, ih, stw, n] = geometry();
     const float half = ih / 2.0f;
-    const int n = juce::jlimit (1, kMaxSteps, (int) ui.shownSlice().steps);
-    const float stw = gw / (float) n;
     const bool playsShown = slice.playPattern.load() == shown;
     const int lit = ui.playingStep (0);
     const float barW = std::max (stw / 8.0f - 1.0f, 1.0f);
+    const auto clip = g.getClipBounds().toFloat();
 
     const auto quiet = col::slice.withAlpha ((juce::uint8) 0x8c);
     const auto loud = col::slice.withAlpha ((juce::uint8) 0xf2);
@@ -161,6 +231,9 @@ void WaveStrip::paint (juce::Graphics& g)
     for (int i = 0; i < n; ++i)
     {
         const float sx = x0 + (float) i * stw;
+        // Most repaints ask for a step or two.
+        if (sx > clip.getRight() || sx + stw < clip.getX())
+            continue;
         if (i == lit)
         {
             g.setColour (col::slice.withAlpha ((juce::uint8) 0x1f));

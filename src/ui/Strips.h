@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 namespace nib::ui
 {
 
@@ -20,9 +22,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    // The content's poll while the SLICE page is shown: the strip shows the shown pattern's
-    // order, which an edit, an undo or a pattern change may move, so it repaints every time.
-    void refresh() { repaint(); }
+    // The content's poll while the SLICE page is shown: repaints when the shown pattern's order
+    // moved (an edit, an undo, another shown pattern); the drag highlight repaints itself.
+    void refresh();
 
     // Slot 0..4 under x; left of the strip is 0, right of it 4.
     int slotAt (float x) const;
@@ -36,6 +38,9 @@ public:
     Ui& ui;
     int dragFrom = -1;               // slot where the press began, -1 none
     int dragTo = -1;                 // slot under the mouse during the press, -1 none
+
+    // The order refresh last asked to be drawn; 0xff before the first refresh.
+    std::array<uint8_t, kNumStages> watched;
 
 private:
     float slotWidth() const { return (float) getWidth() / (float) kNumStages; }
@@ -52,14 +57,15 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // The content's poll while the SLICE page is shown: repaints when the replay position, the
-    // playing step, the shown pattern, its step count or the freeze switch moved, and at every call
-    // while a step plays.
+    // The content's poll while the SLICE page is shown. Another shown pattern, step count, freeze
+    // switch or playing pattern repaints the strip; otherwise only the steps whose bars or lighting
+    // changed and the replay line's old and new places are asked for, so a silent or stopped
+    // machine costs nothing.
     void refresh();
 
     Ui& ui;
 
-    // What refresh last saw.
+    // What refresh last asked to be drawn.
     struct Watched
     {
         float loopPos = -2.0f;
@@ -67,9 +73,23 @@ public:
         int pattern = -1;
         int steps = -1;
         bool frozen = false;
+        bool playsShown = false;
+        float peaks[kMaxSteps][8] {};  // per step, the eight bins of the input peaks
     } watched;
 
+    // Where step i of the shown pattern is drawn, with a pixel to spare each side; and the replay
+    // line at a position.
+    juce::Rectangle<int> stepArea (int i) const;
+    juce::Rectangle<int> lineArea (float loopPos) const;
+
 private:
+    // The step area: it starts where the SLICE grid's steps start.
+    struct Geometry
+    {
+        float x0, gw, ih, stw;
+        int n;
+    };
+    Geometry geometry() const;
     bool isFrozen() const;
 
     juce::RangedAudioParameter* freeze;

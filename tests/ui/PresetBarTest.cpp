@@ -303,19 +303,28 @@ TEST (PresetBar, SaveIsDrawnWithoutHoverWhileItsDialogHoldsTheMouseAndAgainAfter
     const auto face = [&] { return uitest::snapshot (c.saveChip).getPixelAt (5, 16).getARGB(); };
     constexpr juce::uint32 hovered = 0xff2d323c, plain = 0xff181c26;
 
-    mouse.move (centre);
-    EXPECT_EQ (face(), hovered);
+    // The pointer is shared with every other program on the display, which may move it at any
+    // time: put it back on SAVE right before each look at the hover face, until that look comes
+    // before anyone else moved it.
+    const auto hoveredWithThePointerOnSave = [&]
+    {
+        mouse.move (centre);
+        return face() == hovered;
+    };
 
-    // The click opens the dialog; the chip's next paint comes while the dialog holds the mouse.
+    EXPECT_TRUE (uitest::waitFor (hoveredWithThePointerOnSave));
+
+    // The click opens the dialog; the chip's next paint comes while the dialog holds the mouse,
+    // wherever the pointer is.
     mouse.click (centre);
     ASSERT_NE (c.saveDialog, nullptr);
     EXPECT_EQ (face(), plain);
 
-    // Closed from the keyboard with the mouse still on SAVE: the chip is drawn again, hovered.
+    // Closed from the keyboard with the mouse still on SAVE: the chip is asked to draw itself again,
+    // and then draws itself hovered.
     uitest::RepaintLog log (c.saveChip);
     uitest::keys::press (juce::KeyPress (juce::KeyPress::escapeKey));
-    uitest::pumpMessages();
-    ASSERT_EQ (c.saveDialog, nullptr);
+    ASSERT_TRUE (uitest::waitFor ([&] { return c.saveDialog == nullptr; }));
     EXPECT_TRUE (log.covers (c.saveChip.getLocalBounds()));
-    EXPECT_EQ (face(), hovered);
+    EXPECT_TRUE (uitest::waitFor (hoveredWithThePointerOnSave));
 }

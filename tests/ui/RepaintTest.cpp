@@ -268,3 +268,143 @@ TEST (Repaint, TheWaveStripFollowsTheShownPatternsLengthAndFreezeWhileStopped)
     expectRepaints (c, c.waveStrip, strip, cases);
     EXPECT_EQ (f.p().store.bank.slice[0].steps, 16);
 }
+
+namespace
+{
+    // A change, the areas the refresh after it must ask for, and areas it must leave alone.
+    struct AreaCase
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<juce::Rectangle<int>> asked, untouched;
+    };
+
+    // Runs the cases in order, each from the state the one before left.
+    void expectAreas (Content& c, juce::Component& component, const std::vector<AreaCase>& cases)
+    {
+        for (const auto& k : cases)
+        {
+            RepaintLog log (component);
+            k.change();
+            c.refresh();
+            for (const auto& r : k.asked)
+                EXPECT_TRUE (log.covers (r)) << k.what << ": " << r.toString();
+            for (const auto& r : k.untouched)
+                EXPECT_FALSE (log.touches (r)) << k.what << ": " << r.toString();
+        }
+    }
+}
+
+TEST (Repaint, NothingIsAskedForWhileNothingChangesOnEitherPage)
+{
+    // "Init" stopped and silent, then playing it with a silent input between two steps: an idle
+    // editor must not cost its host a paint every tick.
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+
+    for (const bool playing : { false, true })
+        for (const int page : { 0, 1 })
+        {
+            c.setPage (page);
+            uitest::DisplayState d;
+            d.sliceStep = d.paintStep = playing ? 5 : -1;
+            uitest::writeDisplay (f.p(), d);
+            c.refresh();
+            uitest::snapshot (c);   // everything drawn once, as the window would
+
+            RepaintLog log (c);
+            for (int i = 0; i < 90; ++i)   // three seconds of ticks
+                c.refresh();
+            EXPECT_FALSE (log.any()) << (playing ? "playing" : "stopped") << ", page " << page;
+        }
+}
+
+TEST (Repaint, APlayingStepAsksForTheStepsItLeftAndEnteredOnly)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    auto& strip = c.waveStrip;
+    auto& grid = c.sliceGrid;
+    auto& slice = f.p().engine->slice;
+    uitest::DisplayState d;
+    d.sliceStep = 3;
+    uitest::writeDisplay (f.p(), d);
+    c.refresh();
+    uitest::snapshot (c);
+
+    // "Init" has 16 steps. The strip's steps start 132 pixels in and share its width less 136; the
+    // grid's start after its 132-pixel header and share the rest. A pixel to spare on each side.
+    const auto stripStep = [&] (int i)
+    {
+        const float w = (float) (strip.getWidth() - 136) / 16.0f;
+        return juce::Rectangle<float> (132.0f + (float) i * w + 1.0f, 4.0f, w - 2.0f, (float) strip.getHeight() - 8.0f).toNearestInt();
+    };
+    const auto gridStep = [&] (int i)
+    {
+        const float w = (float) (grid.getWidth() - 132) / 16.0f;
+        return juce::Rectangle<float> (132.0f + (float) i * w + 1.0f, 0.0f, w - 2.0f, (float) grid.getHeight()).toNearestInt();
+    };
+    // The replay line, 2 pixels wide at the position, inside the step area.
+    const auto line = [&] (float pos)
+    {
+        const float w = (float) (strip.getWidth() - 136) / 16.0f;
+        return juce::Rectangle<float> (132.0f + pos * w - 1.0f, 4.0f, 2.0f, (float) strip.getHeight() - 8.0f).toNearestInt();
+    };
+
+    expectAreas (c, strip, {
+        { "step 3 to 4", [&] { d.sliceStep = 4; uitest::writeDisplay (f.p(), d); }, { stripStep (3), stripStep (4) }, { stripStep (0), stripStep (10) } },
+        { "a bin of step 4 rises", [&] { slice.stepPeaks[4][2].store (0.5f); }, { stripStep (4) }, { stripStep (3), stripStep (10) } },
+        { "a bin of a step not playing changes", [&] { slice.stepPeaks[12][7].store (0.25f); }, { stripStep (12) }, { stripStep (4), stripStep (13) } },
+        { "the stage replays from 9.5", [&] { d.loopPos = 9.5f; uitest::writeDisplay (f.p(), d); }, { line (9.5f) }, { stripStep (4), stripStep (2) } },
+        { "then from 9.75", [&] { d.loopPos = 9.75f; uitest::writeDisplay (f.p(), d); }, { line (9.5f), line (9.75f) }, { stripStep (4), stripStep (12) } },
+        { "nothing", [] {}, {}, { strip.getLocalBounds() } },
+    });
+
+    d.loopPos = -1.0f;
+    uitest::writeDisplay (f.p(), d);
+    c.refresh();
+    expectAreas (c, grid, {
+        { "step 4 to 5", [&] { d.sliceStep = 5; uitest::writeDisplay (f.p(), d); }, { gridStep (4), gridStep (5) }, { gridStep (0), gridStep (11) } },
+        { "the last step to the first", [&] { d.sliceStep = 15; uitest::writeDisplay (f.p(), d); c.refresh(); d.sliceStep = 0; uitest::writeDisplay (f.p(), d); },
+          { gridStep (15), gridStep (0) }, { gridStep (7) } },
+    });
+
+    // What the window then shows of the grid is what a fresh grid draws.
+    const auto shown = uitest::snapshot (grid);
+    uitest::EditorFixture fresh;
+    fresh.open();
+    uitest::writeDisplay (fresh.p(), d);
+    fresh.content().refresh();
+    const auto expected = uitest::snapshot (fresh.content().sliceGrid);
+    for (const int i : { 0, 4, 5, 15 })
+    {
+        const auto centre = gridStep (i).getCentre();
+        EXPECT_EQ (uitest::argbAt (shown, centre.x, centre.y), uitest::argbAt (expected, centre.x, centre.y)) << "step " << i;
+    }
+}
+
+TEST (Repaint, TheStageOrderIsAskedForOnlyWhenTheShownOrderMoves)
+{
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    uitest::Mouse mouse (c.stageOrder);
+    f.p().store.changeSlice (6, [] (nib::SlicePattern& p) { p.order = { 4, 3, 2, 1, 0 }; });
+    c.refresh();
+    const auto strip = c.stageOrder.getLocalBounds();
+
+    const RepaintCase cases[] {
+        { "nothing", [] {}, false },
+        { "a drag from slot 1 to 3 and its release",
+          [&] { mouse.dragFromTo ({ 1.5f * 59.2f, 14.0f }, { 3.5f * 59.2f, 14.0f }); }, true },
+        { "nothing again", [] {}, false },
+        { "UNDO", [&] { f.p().undoManager.undo(); }, true },
+        { "pattern 4 shown, with the same order", [&] { c.ui.pattern[0] = 3; }, false },
+        { "pattern 7 shown, with its own order", [&] { c.ui.pattern[0] = 6; }, true },
+        { "an edit of another pattern", [&] { f.p().store.changeSlice (2, [] (nib::SlicePattern& p) { p.order = { 1, 0, 2, 3, 4 }; }); }, false },
+    };
+
+    expectRepaints (c, c.stageOrder, strip, cases);
+}

@@ -24,6 +24,20 @@ void pumpMessages (int milliseconds)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
+bool waitFor (const std::function<bool()>& state, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, timeoutMilliseconds);
+    for (;;)
+    {
+        pumpMessages();
+        if (state())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (2);
+    }
+}
+
 //==============================================================================
 namespace
 {

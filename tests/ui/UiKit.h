@@ -9,7 +9,9 @@
 #include "plugin/PluginTestKit.h"
 #include "ui/Draw.h"
 #include "ui/PluginEditor.h"
+#include "WindowLimits.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +22,11 @@ namespace uitest
 // Runs the message loop until nothing is pending (async updates, modal callbacks), and keeps it
 // running for at least `milliseconds` so that timers get their turns.
 void pumpMessages (int milliseconds = 0);
+
+// Runs the message loop until `state` holds (checked after each round) or the time is up; true when
+// it held. For what other processes on the same display can delay or undo for a while, such as
+// the shared pointer's position: wait for the state itself, never for a fixed time.
+bool waitFor (const std::function<bool()>& state, int timeoutMilliseconds = 10000);
 
 //==============================================================================
 // One item of a captured pop-up menu, as the user would see it.
