@@ -770,3 +770,78 @@ TEST (TimeStage, CrossfadesFromTheOldPlayerAlongASmoothstep)
     EXPECT_EQ (stage.active, 0);
     EXPECT_TRUE (stage.player[1].spec.isThroughLive());
 }
+
+// A value that a lane or cell moves in steps while it plays (a Pitch or Tune under a modulator, a new
+// speed) changes how fast the head reads, never where it stands: on a sine the output bends to the new
+// pitch with its phase intact, as a tape sped up would, and the predictor of the click scan reads it as a
+// change of frequency rather than a step.
+TEST (TimePlayer, ARateStepWhilePlayingBendsThePitchWithoutMovingTheHead)
+{
+    constexpr double fs = 48000.0;
+    constexpr double fl = 1000.0, fr = 1500.0;  // different tones left and right
+    constexpr int before = 300, after = 300;    // frames played at the first rate, then at the second
+
+    struct Case
+    {
+        const char* name;
+        TimeMode mode;
+        double rate1, rate2;
+        double sign;  // +1 reads forwards, -1 backwards
+    };
+    const Case cases[] = {
+        { "Through, recorded, up a semitone", TimeMode::Through, 1.0, std::exp2 (1.0 / 12.0), 1.0 },
+        { "Repeat, recorded, up a semitone", TimeMode::Repeat, 1.0, std::exp2 (1.0 / 12.0), 1.0 },
+        { "Reverse, down two semitones", TimeMode::Reverse, 1.0, std::exp2 (-2.0 / 12.0), -1.0 },
+        { "Speed, from half to two thirds", TimeMode::Speed, 0.5, 2.0 / 3.0, 1.0 },
+    };
+
+    // The recorded tones at fractional frame x.
+    auto toneL = [] (double x) { return 0.5 * std::sin (2.0 * kPi * fl * x / fs); };
+    auto toneR = [] (double x) { return 0.4 * std::sin (2.0 * kPi * fr * x / fs); };
+
+    for (const auto& c : cases)
+    {
+        for (const double planted : { 0.0, 0.01 })
+        {
+            nib::Ring ring;
+            ring.prepare (1 << 16);
+            nib::TimePlayer player;
+            player.prepare (fs);
+            const int64_t start = 20000;
+            while (ring.written < 40000)
+                ring.write (static_cast<float> (toneL ((double) ring.written)), static_cast<float> (toneR ((double) ring.written)));
+
+            TimeSpec s;
+            s.mode = static_cast<uint8_t> (c.mode);
+            s.live = false;
+            s.start = (double) start;
+            s.length = 48000;
+            s.repeatLength = s.repeatEnd = 8000;  // no repeat or segment ends in the stretch heard
+            s.rate = c.rate1;
+            s.crossfade = 0;
+            player.start (s);
+
+            // Where the head stands: ahead from the start, or backwards from the frame before the
+            // segment's end.
+            double head = c.sign > 0 ? (double) start : (double) start + 8000.0 - 1.0;
+            double worst = 0.0;
+            for (int n = 0; n < before + after; ++n)
+            {
+                if (n == before)
+                    player.spec.rate = c.rate2;  // as a lane's or cell's new value reaches the playing spec
+                const double rate = n < before ? c.rate1 : c.rate2;
+                ring.write (0.0f, 0.0f);  // what arrives now lies far ahead of the head
+                float l, r;
+                player.tick (ring, 0.0f, 0.0f, l, r);
+                if (n >= before)
+                    l += static_cast<float> (planted);
+                worst = std::max ({ worst, std::abs (l - toneL (head)), std::abs (r - toneR (head)) });
+                head += c.sign * rate;
+            }
+            if (planted == 0.0)
+                EXPECT_LT (worst, 2e-3) << c.name;
+            else
+                EXPECT_GT (worst, 5e-3) << c.name << ": a planted step of 0.01 must show";
+        }
+    }
+}
