@@ -377,8 +377,10 @@ TEST (VowelGlide, HighResonanceFormantsPassAHeldSineSoftly)
     // A narrow formant band that a new vowel or shift carries across a held sine rings at its own moving
     // frequency, and the faster it crosses the louder the ping; at the vowel presets' highest resonances
     // the bands are narrowest (Q up to 28). Each case moves a formant across the sine on one side and
-    // onto or off it on the other (sines at -6 dBFS). On this measure a step of 0.01 reads about 10;
-    // every ping stays far below a step of 0.01 planted in the same output.
+    // onto or off it on the other (sines at -6 dBFS). Where A's loud third formant, shifted down, leaves
+    // the sine, it sweeps over it first and lifts the output past the -3 dBFS ceiling for a moment: the
+    // level turns down without bending the wave. On this measure a step of 0.01 reads about 10; every
+    // ping stays far below a step of 0.01 planted in the same output.
     struct Case
     {
         VowelSettings from, to;
@@ -389,6 +391,7 @@ TEST (VowelGlide, HighResonanceFormantsPassAHeldSineSoftly)
         { { 2, 0.85, 1.0 }, { 2, 0.85, -0.5 }, 2000.0, 1620.0 },  // and back down, onto F2 on the right
         { { 2, 0.85, 0.0 }, { 0, 0.85, 0.0 }, 730.0, 1090.0 },    // I to A: F1 and F2 arrive on the sines
         { { 4, 0.75, 0.2 }, { 1, 0.75, 0.2 }, 600.0, 2100.0 },    // U to E: F1 and F2 pass
+        { { 0, 0.85, -0.5 }, { 0.88, 0.85, 1.0 }, 1950.0, 2000.0 },  // A low to near E high: F3 passes
     };
     const int n = 48000, at = 24000;
     for (const auto& c : cases)
