@@ -33,11 +33,11 @@ constexpr double kFormant[5][3] = {
 
 constexpr double kVowelGainDb[5] = { 11.0, 9.0, 1.0, 10.0, 1.0 };
 
-// What the vowel's gain lets through above its ceiling while it turns down (a new loud onset): bent
+// What outruns the vowel's gain while it turns down (a new loud onset): from -1 dBFS up, bent
 // smoothly toward 0.98, with the slope and curvature of a straight line where the bend starts.
 inline double bendOver (double x) noexcept
 {
-    constexpr double knee = MultiFilter::kVowelCeiling, room = 0.98 - knee;
+    constexpr double knee = MultiFilter::kVowelBend, room = 0.98 - knee;
     const double m = std::abs (x);
     return m <= knee ? x : std::copysign (knee + room * fastTanh ((m - knee) / room), x);
 }
@@ -53,7 +53,7 @@ void MultiFilter::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     vowelHoldLength = static_cast<int32_t> (0.025 * sampleRate);
     vowelRelease = std::exp (-1.0 / (0.1 * sampleRate));
-    vowelGainShare = 1.0 - std::exp (-1.0 / (0.0003 * sampleRate));
+    vowelGainShare = 1.0 - std::exp (-1.0 / (0.00015 * sampleRate));
     vowelShare = 1.0 - std::exp (-1.0 / (0.002 * sampleRate));
     for (auto& ch : channel)
     {

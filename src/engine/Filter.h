@@ -65,13 +65,16 @@ struct MultiFilter
     // after the filter clip it into a crackle. The output's peak, shared by both channels, held for a
     // while and then let go, turns the level down while it stands above the ceiling; the gain follows
     // through two short one-pole stages, so that it bends smoothly instead of at each peak it meets.
-    // Below the ceiling nothing changes.
+    // Below the ceiling nothing changes. What outruns the gain is bent only from -1 dBFS up: a formant
+    // swept onto a loud tone lifts it over the ceiling within a millisecond or two, and bending the wave
+    // there, for the few cycles the gain needs, adds a burst of harmonics that the gain alone does not.
     static constexpr double kVowelCeiling = 0.7079457843841379;  // -3 dBFS
+    static constexpr double kVowelBend = 0.8912509381337456;     // -1 dBFS
     double vowelPeak = 0.0;      // held peak of the vowel output
     int32_t vowelHold = 0;       // samples the peak is still held
     int32_t vowelHoldLength = 1200;  // 25 ms: longer than a period of the lowest notes
     double vowelRelease = 0.0;   // weight of the old peak once the hold is over (100 ms)
-    double vowelGainShare = 1.0; // share of the way each gain stage takes per sample (0.3 ms)
+    double vowelGainShare = 1.0; // share of the way each gain stage takes per sample (0.15 ms)
     double vowelGain[2] { 1.0, 1.0 };  // the two gain stages; the second is applied
 
     // Allocates the comb lines; call while audio is stopped.

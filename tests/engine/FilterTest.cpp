@@ -421,3 +421,67 @@ TEST (Filter, LongCallsMatchPieces)
     b.process (whole.left.data(), whole.right.data(), whole.size());
     EXPECT_TRUE (kit::samplesEqual (pieces, whole));
 }
+
+TEST (Filter, HighPassWhoseCutoffFallsFarReleasesOnlyWhatItsSectionHeld)
+{
+    // A cutoff that falls four or more octaves within its glide, as a restarting modulator drops it: the
+    // low-pass state the section holds comes out as a slow swell on top of the tones the high-pass now
+    // lets through. The section's states are its integrators' outputs, which a change of cutoff leaves
+    // as they are, so that swell is what the section's own equations give: the same section run
+    // continuously, eight times faster, with the cutoff gliding smoothly (time constant 1.5 ms),
+    // reaches the same peak (within the 16-sample steps of the glide). A direct-form biquad, whose states
+    // mix past inputs and outputs through coefficients that change under them, reaches about half as much
+    // again under the same glide.
+    // Tones 220 + 330 Hz left, 277 + 415 Hz right, each at 0.25; High 12 at resonance 0.4.
+    const double r = 0.4, k = 1.4142 * std::pow (0.03, r), c = 1.0 - 0.4 * r;
+    const int n = 14400, at = 9600;  // the cutoff falls at 200 ms
+    const double tones[2][2] = { { 220.0, 330.0 }, { 277.0, 415.0 } };
+    auto input = [&] (int side, double t)
+    {
+        return 0.25 * std::sin (2.0 * fxprobe::kPi * tones[side][0] * t) + 0.25 * std::sin (2.0 * fxprobe::kPi * tones[side][1] * t);
+    };
+
+    for (const double from : { 2000.0, 5000.0 })
+    {
+        kit::Stereo io (kit::Buffer ((size_t) n), kit::Buffer ((size_t) n));
+        for (int i = 0; i < n; ++i)
+        {
+            io.left[(size_t) i] = (float) input (0, i / kFs);
+            io.right[(size_t) i] = (float) input (1, i / kFs);
+        }
+        FilterStage stage;
+        stage.prepare (kFs);
+        stage.setMode (MultiFilter::kHigh12);
+        for (int pos = 0; pos < n; pos += 16)
+        {
+            const double cutoff = pos < at ? from : 40.0;
+            stage.set (cutoff, cutoff, r, 0.0);
+            stage.process (io.left.data() + pos, io.right.data() + pos, 16);
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            // The trapezoidal section by hand at 8 x 48 kHz.
+            const double fs = 8.0 * kFs, share = 1.0 - std::exp (-1.0 / (0.0015 * fs));
+            double s1 = 0.0, s2 = 0.0, position = std::log2 (from), expectedPeak = 0.0;
+            for (int i = 0; i < 8 * n; ++i)
+            {
+                if (i >= 8 * at)
+                    position += (std::log2 (40.0) - position) * share;
+                const double g = std::tan (fxprobe::kPi * std::exp2 (position) / fs);
+                const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+                const double x = input (side, i / fs), v3 = x - s2;
+                const double band = a1 * s1 + a2 * v3, low = s2 + a2 * s1 + a3 * v3;
+                s1 = 2.0 * band - s1;
+                s2 = 2.0 * low - s2;
+                if (i >= 8 * (at - 2400))
+                    expectedPeak = std::max (expectedPeak, std::abs ((x - k * band - low) * c));
+            }
+            const auto& out = side == 0 ? io.left : io.right;
+            const double peak = kit::peak (std::span<const float> (out).subspan ((size_t) (at - 2400)));
+            const double tonesPeak = kit::peak (std::span<const float> (out).subspan ((size_t) (n - 2400)));
+            EXPECT_GT (expectedPeak, 1.3 * tonesPeak) << from << " Hz, side " << side;  // the swell is there
+            EXPECT_NEAR (peak, expectedPeak, 0.12 * expectedPeak) << from << " Hz, side " << side;
+        }
+    }
+}

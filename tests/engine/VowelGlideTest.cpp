@@ -371,3 +371,52 @@ TEST (VowelGlide, VowelChangesOnHeldSinesAddNoKink)
         }
     }
 }
+
+TEST (VowelGlide, HighResonanceFormantsPassAHeldSineSoftly)
+{
+    // A narrow formant band that a new vowel or shift carries across a held sine rings at its own moving
+    // frequency, and the faster it crosses the louder the ping; at the vowel presets' highest resonances
+    // the bands are narrowest (Q up to 28). Each case moves a formant across the sine on one side and
+    // onto or off it on the other (sines at -6 dBFS). Where A's loud third formant, shifted down, leaves
+    // the sine, it sweeps over it first and lifts the output past the -3 dBFS ceiling for a moment: the
+    // level turns down without bending the wave. On this measure a step of 0.01 reads about 10; every
+    // ping stays far below a step of 0.01 planted in the same output.
+    struct Case
+    {
+        VowelSettings from, to;
+        double leftHz, rightHz;
+    };
+    const Case cases[] = {
+        { { 2, 0.85, -0.5 }, { 2, 0.85, 1.0 }, 2000.0, 1700.0 },  // I shifted up 1.5 octaves: F2 and F3 pass
+        { { 2, 0.85, 1.0 }, { 2, 0.85, -0.5 }, 2000.0, 1620.0 },  // and back down, onto F2 on the right
+        { { 2, 0.85, 0.0 }, { 0, 0.85, 0.0 }, 730.0, 1090.0 },    // I to A: F1 and F2 arrive on the sines
+        { { 4, 0.75, 0.2 }, { 1, 0.75, 0.2 }, 600.0, 2100.0 },    // U to E: F1 and F2 pass
+        { { 0, 0.85, -0.5 }, { 0.88, 0.85, 1.0 }, 1950.0, 2000.0 },  // A low to near E high: F3 passes
+    };
+    const int n = 48000, at = 24000;
+    for (const auto& c : cases)
+    {
+        FilterStage stage;
+        stage.prepare (kFs);
+        stage.setMode (MultiFilter::kVowel);
+        kit::Stereo io (kit::sine (c.leftHz, kFs, n, 0.5f), kit::sine (c.rightHz, kFs, n, 0.5f));
+        for (int pos = 0; pos < n; pos += 16)
+        {
+            const auto& s = pos < at ? c.from : c.to;
+            stage.set (s.position, s.position, s.resonance, s.shift);
+            stage.process (io.left.data() + pos, io.right.data() + pos, 16);
+        }
+        for (const auto* side : { &io.left, &io.right })
+        {
+            SCOPED_TRACE (::testing::Message() << "vowel " << c.from.position << " > " << c.to.position << ", shift "
+                                               << c.from.shift << " > " << c.to.shift << (side == &io.left ? ", left" : ", right"));
+            const auto ping = kit::worst (kit::smoothClickProfile (*side), at - 2048, at + 8192);
+            auto planted = *side;
+            for (int i = at + 12000; i < n; ++i)
+                planted[(size_t) i] += 0.01f;
+            const auto step = kit::worst (kit::smoothClickProfile (planted), at + 11000, n);
+            EXPECT_GT (step.measure, 5.0);
+            EXPECT_LT (ping.measure, 0.3 * step.measure) << "sample " << ping.at << ", departure " << ping.size;
+        }
+    }
+}
