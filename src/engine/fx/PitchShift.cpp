@@ -15,6 +15,7 @@ void PitchShift::prepare (double fs)
     granA.prepare (fs);
     granB.prepare (fs);
     fedBack.setTime (0.005, fs);
+    guardOctaves = -1.0;
     reset();
 }
 
@@ -30,6 +31,29 @@ void PitchShift::wake() noexcept
     granB.rest();
     lastL = lastR = 0.0f;
     fedBack.value = 0.0;
+    restGuard();
+}
+
+void PitchShift::restGuard() noexcept
+{
+    for (int s = 0; s < kGuardSections; ++s)
+    {
+        guardL[s].reset();
+        guardR[s].reset();
+    }
+}
+
+void PitchShift::designGuard (double octaves) noexcept
+{
+    guardOctaves = octaves;
+    // 0.4 rather than 0.5: the top of the guard's slope stays below half the sample rate once shifted.
+    const double g = std::tan (kPi * 0.4 * std::exp2 (-octaves));
+    for (int s = 0; s < kGuardSections; ++s)
+    {
+        const double k = 2.0 * std::sin (kPi * (2 * s + 1) / (4.0 * kGuardSections));
+        guardL[s].setCoefficients (g, k);
+        guardR[s].setCoefficients (g, k);
+    }
 }
 
 void PitchShift::set (double shift, double grainMs, double detuneAmount, double feedbackAmount) noexcept
@@ -53,13 +77,34 @@ void PitchShift::process (float* left, float* right, int numSamples) noexcept
     const double lagA = grainSize * leadA + std::min (0.012 * granA.sampleRate, grainSize / 3.0) + 12.0;
     const double lagB = grainSize * leadB + std::min (0.012 * granB.sampleRate, grainSize / 3.0) + 12.0;
 
+    // The guard's cutoff glides (in octaves, 5 ms) to a new ratio: a sudden redesign would step what it
+    // holds, and the grains would replay the step.
+    const double top = std::log2 (std::max ({ ratioA, detuned ? ratioB : ratioA, 1.0 }));
+    if (guardOctaves < 0.0)
+        designGuard (top);
+    else if (guardOctaves != top)
+    {
+        const double d = top - guardOctaves;
+        designGuard (std::abs (d) < 1e-4 ? top : guardOctaves + d * (1.0 - std::exp (-numSamples / (0.005 * sampleRate))));
+    }
+    // Without feedback the guard rests from zero, so feedback that glides in later starts it cleanly.
+    const bool guarded = fedBack.value != 0.0 || fedBack.target != 0.0;
+    if (! guarded)
+        restGuard();
+    SvfPair guard[kGuardSections] = { { guardL[0], guardR[0] }, { guardL[1], guardR[1] }, { guardL[2], guardR[2] },
+                                      { guardL[3], guardR[3] } };
+
     for (int i = 0; i < numSamples; ++i)
     {
         const double g = fedBack.step();
-        const double fL = fastTanh (lastL);
-        const double fR = fastTanh (lastR);
+        Double2 f (fastTanh (lastL), fastTanh (lastR));
+        if (guarded)
+            for (auto& section : guard)
+                f = section.tick (f).low;
+        double fb[2];
+        (f * g).store (fb);
         const auto w = static_cast<double> (ring.written);
-        ring.write (static_cast<float> (left[i] + fL * g), static_cast<float> (right[i] + fR * g));
+        ring.write (static_cast<float> (left[i] + fb[0]), static_cast<float> (right[i] + fb[1]));
 
         float aL = 0.0f, aR = 0.0f;
         granA.process (ring, w - lagA, ratioA, grainSize, 0.0, 0.0, aL, aR, 2);
@@ -74,6 +119,9 @@ void PitchShift::process (float* left, float* right, int numSamples) noexcept
         lastL = std::abs (aL) < 1e-18f ? 0.0f : aL;
         lastR = std::abs (aR) < 1e-18f ? 0.0f : aR;
     }
+    if (guarded)
+        for (int s = 0; s < kGuardSections; ++s)
+            guard[s].storeTo (guardL[s], guardR[s]);
 }
 
 } // namespace nib

@@ -23,6 +23,12 @@ struct PitchShift
     // feedback nor the restarted grains step what the ring records (the grains would replay the step).
     Smoother fedBack;
     float lastL = 0.0f, lastR = 0.0f;
+    // What is fed back is low-passed (eighth-order Butterworth) at 0.4 x the sample rate over the highest
+    // read ratio: the grains shift it up once more, and anything above half the sample rate over that ratio
+    // would land beyond half the sample rate and fold back. At +24 each pass climbs two octaves.
+    static constexpr int kGuardSections = 4;
+    Svf guardL[kGuardSections], guardR[kGuardSections];
+    double guardOctaves = -1.0;  // octaves of the read ratio the guard is designed for; -1 before the first design
 
     void prepare (double fs);
     void reset() noexcept;
@@ -35,6 +41,10 @@ struct PitchShift
     void process (float* left, float* right, int numSamples) noexcept;
     // Keeps the ring recording while the unit itself is not heard.
     void record (const float* left, const float* right, int numSamples) noexcept { ring.write (left, right, numSamples); }
+
+private:
+    void restGuard() noexcept;
+    void designGuard (double octaves) noexcept;
 };
 
 } // namespace nib

@@ -88,3 +88,34 @@ TEST (PitchShift, WakeKeepsTheRecording)
     kit::processInPieces (*p, silent);
     EXPECT_GT (kit::peak (silent.left), 0.1);
 }
+
+// Each pass through the feedback shifts what was fed back once more. A pass that would land beyond half
+// the sample rate must not come back folded: at +24 st a 2 kHz sine gives 8 kHz, whose next pass (32 kHz)
+// would fold to 16 kHz; at +19 st 3 kHz gives 8.99 kHz, whose next pass (26.9 kHz) would fold to 21.1 kHz.
+// A pass that stays below (1 kHz at +24: 4 kHz, then 16 kHz) is kept, at the first pass's level times the
+// feedback share, 0.85 x 0.3 (-11.9 dB).
+TEST (PitchShift, FeedbackNeverFoldsAboveHalfTheSampleRate)
+{
+    const double fs = 48000.0;
+    struct Case
+    {
+        double semitones, input, folded;
+    };
+    for (const Case c : { Case { 24.0, 2000.0, 16000.0 }, Case { 19.0, 3000.0, 48000.0 - 3000.0 * std::exp2 (38.0 / 12.0) } })
+    {
+        SCOPED_TRACE (c.semitones);
+        auto p = makeShifter (c.semitones, 40.0, 0.0, 0.3);
+        auto io = kit::dual (kit::sine (c.input, fs, 72000, 0.5f));
+        kit::processInPieces (*p, io);
+        const auto out = std::span<const float> (io.left).subspan (48000);
+        const double shifted = kit::toneDb (out, c.input * std::exp2 (c.semitones / 12.0), fs);
+        EXPECT_GT (shifted, -8.0);
+        EXPECT_LT (kit::toneDb (out, c.folded, fs), shifted - 60.0);
+    }
+
+    auto p = makeShifter (24.0, 40.0, 0.0, 0.3);
+    auto io = kit::dual (kit::sine (1000.0, fs, 72000, 0.5f));
+    kit::processInPieces (*p, io);
+    const auto out = std::span<const float> (io.left).subspan (48000);
+    EXPECT_NEAR (kit::toneDb (out, 16000.0, fs), kit::toneDb (out, 4000.0, fs) + 20.0 * std::log10 (0.85 * 0.3), 4.0);
+}
