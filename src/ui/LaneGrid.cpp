@@ -37,7 +37,6 @@ LaneGrid::LaneGrid (Ui& u) : ui (u)
     // The cached layer carries the background the content shows here, so the content need not be
     // painted under the grid at every step.
     setOpaque (true);
-    std::fill (std::begin (drawnLaneStep), std::end (drawnLaneStep), -1);
 }
 
 LaneGrid::~LaneGrid() = default;
@@ -312,24 +311,110 @@ void LaneGrid::refresh()
 {
     const int now[5] { ui.playingStep (1), (int) ui.paintMachine().activeMask.load(), ui.store().editCount.load(),
                        ui.processor->paintSolo.load(), ui.shownIndex (1) };
-    if (! std::equal (std::begin (now), std::end (now), std::begin (watched)))
-    {
-        std::copy (std::begin (now), std::end (now), std::begin (watched));
+    std::copy (std::begin (now), std::end (now), std::begin (watched));
+
+    // The lane steps are polled too: under a one-step pattern, lanes of their own length move while
+    // the pattern's step stands.
+    const auto view = capture();
+    if (! askedValid || ! asked.sameLayout (view))
         repaint();
-    }
     else
-    {
-        repaintIfLanesChanged();
-    }
+        for (const auto& r : changedAreas (asked, view))
+            repaint (r);
+    asked = view;
+    askedValid = true;
 }
 
-void LaneGrid::repaintIfLanesChanged()
+LaneGrid::Shown LaneGrid::capture() const
 {
-    bool moved = lanesOn() != drawnOn;
-    for (int i = 0; i < kNumLanes && ! moved; ++i)
-        moved = ui.lanePlayingStep (i) != drawnLaneStep[i];
-    if (moved)
-        repaint();
+    const auto& p = ui.shownPaint();
+    Shown v;
+    v.width = getWidth();
+    v.height = getHeight();
+    v.columns = blocks::columns (p);
+    v.pattern = ui.shownIndex (1);
+    v.editCount = ui.store().editCount.load();
+    v.solo = ui.processor->paintSolo.load();
+    v.selLane = ui.selLane;
+    v.selBlock = ui.selBlock;
+    v.lock = ui.store().bank.paintLock;
+    v.playing = ui.playingStep (1);
+    v.active = ui.paintMachine().activeMask.load();
+    v.on = lanesOn();
+    for (int i = 0; i < kNumLanes; ++i)
+        v.laneStep[(size_t) i] = ui.lanePlayingStep (i);
+    return v;
+}
+
+juce::RectangleList<int> LaneGrid::changedAreas (const Shown& a, const Shown& b) const
+{
+    juce::RectangleList<int> areas;
+    const auto& p = ui.shownPaint();
+    const auto geo = grid (p);
+    const float stepW = geo.stepWidth(), rowH = geo.rowHeight();
+
+    // Whole pixels round what is drawn. Plates, blocks and the step marker lie within their
+    // steps; the dot's outline reaches half a pixel beyond its box.
+    const auto add = [&areas] (juce::Rectangle<float> r) { areas.add (r.getSmallestIntegerContainer()); };
+    const auto columns = [&] (int row, int first, int count)
+    {
+        add ({ geo.stepX (first), geo.rowY (row), (float) count * stepW, rowH });
+    };
+
+    if (a.playing != b.playing)
+        for (const int s : { a.playing, b.playing })
+            if (s >= 0)
+                add ({ geo.stepX (s), 0.0f, stepW, 2.0f });
+
+    for (int r = 0; r < kNumLanes; ++r)
+    {
+        const int i = p.order[(size_t) r];
+        const auto& lane = p.lane[(size_t) i];
+        const int L = blocks::laneLength (p, i);
+        const bool onA = ((a.on >> i) & 1u) != 0, onB = ((b.on >> i) & 1u) != 0;
+        const bool runA = ((a.active >> i) & 1u) != 0, runB = ((b.active >> i) & 1u) != 0;
+
+        // A switch dims or lights the name and every block of the row.
+        if (onA != onB)
+        {
+            add (rowArea (geo, r).toFloat());
+            continue;
+        }
+        if (runA != runB)
+            add (kLaneHeader.dot (kLaneHeader.centreY (geo.rowY (r), rowH)).expanded (1.0f));
+
+        // The plate of the playing step, and the block over it when the lane runs.
+        struct Mark
+        {
+            int plate = -1, first = -1, len = 0;
+            bool operator== (const Mark&) const = default;
+        };
+        const auto mark = [&] (int step, bool running)
+        {
+            Mark m;
+            if (step < 0 || step >= L)
+                return m;
+            m.plate = step;
+            if (running && blocks::painted (lane, step))
+            {
+                m.first = blocks::firstStep (lane, step);
+                m.len = blocks::length (lane, m.first, L - m.first);
+            }
+            return m;
+        };
+        const auto ma = mark (a.laneStep[(size_t) i], runA), mb = mark (b.laneStep[(size_t) i], runB);
+        if (ma.plate != mb.plate)
+            for (const int s : { ma.plate, mb.plate })
+                if (s >= 0)
+                    columns (r, s, 1);
+        if (ma.first != mb.first || ma.len != mb.len)
+            for (const auto& m : { ma, mb })
+                if (m.len > 0)
+                    columns (r, m.first, m.len);
+    }
+
+    areas.clipTo (getLocalBounds());
+    return areas;
 }
 
 LaneGrid::LayerKey LaneGrid::layerKey (const PaintPattern& p, const StepGrid& geo, float scale) const
@@ -378,9 +463,9 @@ void LaneGrid::paint (juce::Graphics& g)
     if (layer.isNull() || layer.getBounds() != imageBounds)
         layer = juce::Image (juce::Image::RGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), false);
 
-    // A paint clipped to part of the grid (a menu or tooltip uncovering it) shows only that part:
-    // rows it redrew are asked for whole, and the live marks it drew are not taken as shown.
-    const bool shownWhole = g.getClipBounds().contains (getLocalBounds());
+    // A paint clipped to part of the grid (a menu or tooltip uncovering it, or the marks the refresh
+    // asked for) shows only that part: rows it redrew beyond it are asked for whole.
+    const auto clip = g.getClipBounds();
 
     for (int r = 0; r < kNumLanes; ++r)
     {
@@ -388,7 +473,7 @@ void LaneGrid::paint (juce::Graphics& g)
         if (! whole && rk == cachedRows[(size_t) r])
             continue;
         cachedRows[(size_t) r] = rk;
-        if (! shownWhole)
+        if (! clip.contains (rowArea (geo, r)))
             repaint (rowArea (geo, r));
 
         // The row's device pixels; its neighbours are drawn too, for what of them falls inside.
@@ -406,10 +491,9 @@ void LaneGrid::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
 
-    if (shownWhole)
-        drawnOn = lanesOn();
     for (int r = 0; r < kNumLanes; ++r)
-        paintLive (g, p, geo, r, shownWhole);
+        if (clip.intersects (rowArea (geo, r)))
+            paintLive (g, p, geo, r);
 
     if (playStep >= 0)
     {
@@ -533,7 +617,7 @@ juce::Rectangle<int> LaneGrid::rowArea (const StepGrid& geo, int r) const
     return { 0, top, getWidth(), bottom - top };
 }
 
-void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const StepGrid& geo, int r, bool record)
+void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const StepGrid& geo, int r)
 {
     auto& processor = *ui.processor;
     const int i = p.order[(size_t) r];
@@ -542,8 +626,6 @@ void LaneGrid::paintLive (juce::Graphics& g, const PaintPattern& p, const StepGr
     const bool running = ((ui.paintMachine().activeMask.load() >> i) & 1u) != 0;
     const int L = blocks::laneLength (p, i);
     const int playing = ui.lanePlayingStep (i);
-    if (record)
-        drawnLaneStep[i] = playing;
 
     const float rowH = geo.rowHeight(), stepW = geo.stepWidth();
     const float rowY = geo.rowY (r);

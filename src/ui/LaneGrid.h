@@ -27,8 +27,10 @@ public:
     void headerClick (int row, juce::Point<int> position, const juce::MouseEvent&);
     void blockMenu (int lane, int first, int clicked);
 
-    // The content's poll while the PAINT page is shown: repaints when anything of `watched` moved,
-    // or a lane's own playing step or on state.
+    // The content's poll while the PAINT page is shown. An edit, a solo, another pattern or another
+    // selection repaints the grid; while it plays, only the marks that moved are asked for: the
+    // playing plates each lane left and entered, running blocks that lit or went dark, the dots, the
+    // step marker along the top, and the row of a lane the host switched.
     void refresh();
 
     Ui& ui;
@@ -54,9 +56,6 @@ public:
     // (or -1), PAINT activeMask, the store's editCount, paintSolo, and the shown pattern.
     int watched[5] { -2, 0, 0, 0, -1 };
 
-    int drawnLaneStep[kNumLanes] {}; // each lane's playing step as the last whole paint drew it
-    uint32_t drawnOn = 0;            // lanes switched on as the last whole paint drew them
-
     static constexpr float kHeaderWidth = (float) StepGrid::kHeaderWidth;
 
 private:
@@ -68,10 +67,26 @@ private:
     };
 
     const PaintPattern& pattern (int index) const noexcept;
-    // When none of `watched` changed, the grid still repaints when a lane's own playing step moved
-    // while the pattern's did not (a one-step pattern under lanes of their own length), or when the
-    // host switched a lane.
-    void repaintIfLanesChanged();
+
+    // What the grid shows, as the refresh last asked for it: what only an edit or the selection
+    // changes, and the live marks that move while the engine plays.
+    struct Shown
+    {
+        int width = -1, height = -1, columns = 0, pattern = -1, editCount = 0, solo = 0, selLane = -1, selBlock = -1;
+        uint32_t lock = 0;
+        int playing = -1;
+        uint32_t active = 0, on = 0;
+        std::array<int, kNumLanes> laneStep {};
+
+        bool sameLayout (const Shown& o) const noexcept
+        {
+            return width == o.width && height == o.height && columns == o.columns && pattern == o.pattern && editCount == o.editCount
+                && solo == o.solo && selLane == o.selLane && selBlock == o.selBlock && lock == o.lock;
+        }
+    };
+    Shown capture() const;
+    // The areas whose live marks differ between two captures of the same layout.
+    juce::RectangleList<int> changedAreas (const Shown& a, const Shown& b) const;
 
     // Sixteen lane rows, as many columns as the longest lane of the pattern.
     StepGrid grid (const PaintPattern&) const noexcept;
@@ -104,8 +119,7 @@ private:
     void paintLayer (juce::Graphics&, const PaintPattern&, const StepGrid&, int row) const;
 
     // What moves while the engine plays: the dots, the playing step's plate, the running block.
-    // With `record` the lane's playing step is noted as shown.
-    void paintLive (juce::Graphics&, const PaintPattern&, const StepGrid&, int row, bool record);
+    void paintLive (juce::Graphics&, const PaintPattern&, const StepGrid&, int row);
 
     // Where a lane-name drag shows its drop line on row r: -1 along the row's top, 1 along its
     // bottom, 0 none.
@@ -117,6 +131,8 @@ private:
     int dragPattern = 0;             // pattern the gesture edits
     bool dragChanged = false;        // a drag of the gesture changed the lane
     FreshPaint fresh;
+    Shown asked;
+    bool askedValid = false;
     juce::Image layer;
     LayerKey cachedKey;
     std::array<RowKey, kNumLanes> cachedRows {};

@@ -389,20 +389,34 @@ TEST (LaneGrid, LaneStepsAndHostSwitchesRepaintItWhenNothingItWatchesMoved)
     });
     uitest::Mouse mouse (f.grid());  // on the desktop, so repaints happen
     lanekit::writePlaying (f.p(), 0, 0);
+    f.content().refresh();
+    // Lane 3 on row 3; eight columns, the longest lane. A plate: 1 pixel in from its step's sides,
+    // 1.5 from the row's top and bottom.
+    const float rowH = (float) f.grid().getHeight() / 16.0f;
+    const float stepW = ((float) f.grid().getWidth() - 132.0f) / 8.0f;
+    const auto plate = [&] (int row, int s)
+    {
+        return juce::Rectangle<float> (132.0f + (float) s * stepW + 1.0f, (float) row * rowH + 1.5f, stepW - 2.0f, rowH - 3.0f)
+            .toNearestInt();
+    };
     auto& laneStep = f.p().engine->paint.laneStep[3];
     for (const int s : { 2, 3, 4 })
     {
+        uitest::RepaintLog log (f.grid());
+        const int before = laneStep;
         laneStep = s;
         f.content().refresh();
-        EXPECT_TRUE (lanekit::pumpUntil ([&] { return f.grid().drawnLaneStep[3] == s; })) << "lane step " << s;
+        EXPECT_TRUE (log.covers (plate (3, s))) << "lane step " << s;
+        EXPECT_TRUE (log.covers (plate (3, before))) << "lane step " << s;
     }
 
-    // The host switches a lane off (automation), with the transport stopped.
+    // The host switches a lane off (automation), with the transport stopped: its whole row dims.
     lanekit::writeStopped (f.p());
     f.content().refresh();
+    uitest::RepaintLog log (f.grid());
     f.param ("lane6").setValueNotifyingHost (0.0f);
     f.content().refresh();
-    EXPECT_TRUE (lanekit::pumpUntil ([&] { return (f.grid().drawnOn & (1u << 5)) == 0; }));
+    EXPECT_TRUE (log.covers (juce::Rectangle<float> (0.0f, 5.0f * rowH + 1.0f, (float) f.grid().getWidth(), rowH - 2.0f).toNearestInt()));
 }
 
 TEST (LaneGrid, ItsCachedLayerFollowsEveryChangeItShows)

@@ -408,3 +408,144 @@ TEST (Repaint, TheStageOrderIsAskedForOnlyWhenTheShownOrderMoves)
 
     expectRepaints (c, c.stageOrder, strip, cases);
 }
+
+namespace
+{
+    // A component as a window keeps it at a pixel scale: drawn whole once, then only where it asks
+    // for, each asked area widened to whole device pixels as the window system does.
+    struct KeptPicture
+    {
+        juce::Component& component;
+        float scale;
+        juce::Image image;
+
+        KeptPicture (juce::Component& c, float s)
+            : component (c), scale (s),
+              image (juce::Image::ARGB, juce::roundToInt (std::ceil ((float) c.getWidth() * s)),
+                     juce::roundToInt (std::ceil ((float) c.getHeight() * s)), true)
+        {
+            draw (image, c, s, c.getLocalBounds());
+        }
+
+        void update (const juce::RectangleList<int>& asked) { draw (image, component, scale, asked); }
+
+        static void draw (juce::Image& into, juce::Component& c, float s, const juce::RectangleList<int>& asked)
+        {
+            juce::RectangleList<int> device;
+            for (const auto& r : asked)
+                device.add ((r.toFloat() * s).getSmallestIntegerContainer());
+            juce::Graphics g (into);
+            g.reduceClipRegion (device);
+            g.addTransform (juce::AffineTransform::scale (s));
+            c.paintEntireComponent (g, false);
+        }
+
+        // Pixels that differ from what `other` draws when drawn whole at the same scale.
+        int differences (juce::Component& other) const
+        {
+            juce::Image whole (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+            draw (whole, other, scale, other.getLocalBounds());
+            int n = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    n += image.getPixelAt (x, y).getARGB() != whole.getPixelAt (x, y).getARGB() ? 1 : 0;
+            return n;
+        }
+    };
+}
+
+TEST (Repaint, APlayingStepOnThePaintPageAsksForTheStepsEachLaneLeftAndEnteredOnly)
+{
+    // "Init"'s sixteen steps; lane 3 runs on its own six steps, lane 5 holds a block on steps 6-9 and
+    // lane 8 one on steps 0-2. Every lane runs.
+    lanekit::PaintPage f;
+    f.setUp (0, [] (nib::PaintPattern& p)
+    {
+        p.lane[3].steps = 6;
+        p.lane[5] = lanekit::lane ("......#===");
+        p.lane[8] = lanekit::lane ("#==");
+    });
+    auto& grid = f.grid();
+    const auto& order = f.pattern().order;
+    const auto rowOf = [&] (int lane) { return (int) (std::find (order.begin(), order.end(), lane) - order.begin()); };
+    const float rowH = (float) grid.getHeight() / 16.0f;
+    const float stepW = ((float) grid.getWidth() - 132.0f) / 16.0f;
+    // A step plate: 1 pixel in from the step's sides, 1.5 from the row's top and bottom.
+    const auto plate = [&] (int row, int s)
+    {
+        return juce::Rectangle<float> (132.0f + (float) s * stepW + 1.0f, (float) row * rowH + 1.5f, stepW - 2.0f, rowH - 3.0f).toNearestInt();
+    };
+    // A block's box: 1.5 pixels in from its steps' sides, 2.5 from the row's top and bottom.
+    const auto box = [&] (int row, int s, int len)
+    {
+        return juce::Rectangle<float> (132.0f + (float) s * stepW + 1.5f, (float) row * rowH + 2.5f, (float) len * stepW - 3.0f, rowH - 5.0f)
+            .toNearestInt();
+    };
+    // The step marker along the grid's top: 2 pixels in from the step's sides, 2 high.
+    const auto marker = [&] (int s) { return juce::Rectangle<float> (132.0f + (float) s * stepW + 2.0f, 0.0f, stepW - 4.0f, 2.0f).toNearestInt(); };
+    // The switch dot of a row: 9 pixels at x 11, centred in the row's plate.
+    const auto dot = [&] (int row) { return juce::Rectangle<float> (11.0f, (float) row * rowH + rowH / 2.0f - 4.5f, 9.0f, 9.0f).toNearestInt(); };
+    const int own = rowOf (3), blockRow = rowOf (5), startRow = rowOf (8);
+
+    uitest::DisplayState d;
+    d.paintStep = 7;
+    d.paintActive = 0xffff;
+    uitest::writeDisplay (f.p(), d);
+    f.content().refresh();
+    KeptPicture at100 (grid, 1.0f), at150 (grid, 1.5f);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<juce::Rectangle<int>> asked, untouched;
+    };
+    const auto step = [&] (int s) { return [&, s] { d.paintStep = s; uitest::writeDisplay (f.p(), d); }; };
+    // Plates s and t on every row of the pattern's length (all but lane 3's).
+    const auto patternPlates = [&] (std::vector<juce::Rectangle<int>> v, int s, int t)
+    {
+        for (int r = 0; r < 16; ++r)
+            if (r != own)
+                for (const int c : { s, t })
+                    v.push_back (plate (r, c));
+        return v;
+    };
+
+    const Case cases[] {
+        // Lane 3 moves from its step 1 to 2; lane 5's block stays lit.
+        { "step 7 to 8", step (8), patternPlates ({ marker (7), marker (8), plate (own, 1), plate (own, 2) }, 7, 8),
+          { plate (0, 0), plate (0, 3), plate (9, 12), plate (own, 7), plate (own, 8), plate (blockRow, 6), plate (blockRow, 9),
+            plate (startRow, 1), dot (4), dot (blockRow), grid.getLocalBounds().removeFromLeft (120) } },
+        // Leaving lane 5's block darkens all of it.
+        { "step 9 to 10", [&] { step (9)(); f.content().refresh(); step (10)(); },
+          patternPlates ({ box (blockRow, 6, 4), plate (own, 3), plate (own, 4) }, 9, 10), { plate (0, 0), plate (9, 13), plate (own, 9) } },
+        // Through the last step to the first: lane 8's block lights whole, lane 3 goes from its step 4
+        // to 3 to 0.
+        { "step 15 to 0", [&] { step (15)(); f.content().refresh(); step (0)(); },
+          patternPlates ({ box (startRow, 0, 3), marker (15), marker (0), plate (own, 3), plate (own, 0) }, 15, 0),
+          { plate (1, 8), plate (own, 1), plate (own, 5), plate (blockRow, 7) } },
+        // Lane 8's block stops running: its dot and the block over the playing step, nothing else.
+        { "lane 8 no longer runs", [&] { d.paintActive = 0xffff & ~(1u << 8); uitest::writeDisplay (f.p(), d); },
+          { dot (startRow), box (startRow, 0, 3) }, { plate (startRow, 5), plate (0, 0), dot (0), marker (0) } },
+        { "nothing", [] {}, {}, { grid.getLocalBounds() } },
+    };
+
+    for (const auto& k : cases)
+    {
+        RepaintLog log (grid);
+        k.change();
+        f.content().refresh();
+        for (const auto& r : k.asked)
+            EXPECT_TRUE (log.covers (r)) << k.what << ": " << r.toString();
+        for (const auto& r : k.untouched)
+            EXPECT_FALSE (log.touches (r)) << k.what << ": " << r.toString();
+        at100.update (log.areas());
+        at150.update (log.areas());
+    }
+
+    // The window's picture after only those partial paints is what a fresh grid draws whole.
+    LaneGrid fresh (f.ui());
+    fresh.setBounds (grid.getBounds());
+    EXPECT_EQ (at100.differences (fresh), 0);
+    EXPECT_EQ (at150.differences (fresh), 0);
+}

@@ -153,6 +153,9 @@ public:
 
     void clear() { state->areas.clear(); }
 
+    // Everything asked for since the last clear.
+    const juce::RectangleList<int>& areas() const { return state->areas; }
+
     struct State
     {
         juce::RectangleList<int> areas;   // in the component's coordinates
