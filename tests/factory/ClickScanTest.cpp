@@ -93,7 +93,8 @@ TEST (FactoryClickScan, CoveringPresetsPlaySmoothMaterialWithoutSteps)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP();
 #endif
-    const std::vector<std::string> names { "Swapped Break", "Bit Staircase", "Scratch Pad", "Pull The Plug" };
+    const std::vector<std::string> names { "Swapped Break", "Bit Staircase", "Scratch Pad", "Pull The Plug",
+                                           "Frozen Lake" };
     const auto s = scan (names, { kit::Material::sweep, kit::Material::tones, kit::Material::bass });
     ASSERT_EQ (s.presets, (int) names.size());
     ASSERT_GE (s.patterns, (int) names.size() * 8);
