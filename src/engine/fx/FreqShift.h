@@ -34,6 +34,8 @@ struct FreqShift
     double feedback = 0.0;  // 0..0.9
     double spread = 0.0;    // 0..1: right channel toward the mirror shift
     bool snap = true;
+    double fadeIn = 0.0;      // input gain, rising to 1 over 3 ms after a reset
+    double fadeInStep = 1.0;  // per sample
 
     // Coefficients of each lane's sections, from the shared half-band design (prepare).
     alignas (32) double coef[kStages][kLanes] {};
