@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/FxRack.h"
+#include "engine/fx/FreqShift.h"
 #include "kit/ClickScan.h"
 #include "kit/Clicks.h"
 #include "kit/Signals.h"
@@ -96,5 +97,31 @@ TEST (EffectStart, ShiftCellStartsWithoutRinging)
             for (int i = kStart + 200; i < (int) side->size(); ++i)
                 (*side)[(size_t) i] += 0.01f;
         EXPECT_GT (clickNear (slow, kStart + 200).measure, 5.0);
+    }
+}
+
+// A Shift cell whose Feedback is modulated by a ramp that starts again with every new cell (a cell held
+// over a looping pattern, triggered again on the same open slot) sees its feedback jump back at once.
+// The fed-back signal stepped with it (0.040 on held tones at the loop); the heard feedback now glides
+// with the shift's 5 ms.
+TEST (EffectStart, ShiftFeedbackJumpGlides)
+{
+    for (const auto material : { kit::Material::tones, kit::Material::bass })
+    {
+        SCOPED_TRACE (kit::materialName (material));
+        nib::FreqShift unit;
+        unit.prepare (kFs);
+        auto io = kit::scanMaterial (material, kFs, 2 * kStart);
+        for (int pos = 0; pos < io.size(); pos += 16)
+        {
+            unit.set (4.0, pos < kStart ? 0.65 : 0.35, 1.0);
+            unit.process (io.left.data() + pos, io.right.data() + pos, 16);
+        }
+        EXPECT_LT (clickNear (io, kStart).measure, 3.0);
+
+        for (auto* side : { &io.left, &io.right })
+            for (int i = kStart + 200; i < (int) side->size(); ++i)
+                (*side)[(size_t) i] += 0.01f;
+        EXPECT_GT (clickNear (io, kStart + 200).measure, 5.0);
     }
 }

@@ -19,6 +19,7 @@ void FreqShift::prepare (double fs)
 {
     sampleRate = fs;
     shift.setTime (0.005, fs);
+    heardFeedback.setTime (0.005, fs);
     fadeInStep = 1.0 / std::max (0.003 * fs, 1.0);
     const double* c = design();
     for (int m = 0; m < kStages; ++m)
@@ -42,9 +43,11 @@ void FreqShift::set (double shiftHz, double feedbackAmount, double spreadAmount)
     shift.target = shiftHz;
     feedback = 0.9 * std::clamp (feedbackAmount, 0.0, 1.0);
     spread = spreadAmount;
+    heardFeedback.target = feedback;
     if (snap)
     {
         shift.value = shiftHz;
+        heardFeedback.jumpTo (feedback);
         snap = false;
     }
 }
@@ -71,8 +74,9 @@ void FreqShift::process (float* left, float* right, int numSamples) noexcept
             xL *= fadeIn;
             xR *= fadeIn;
         }
-        const double uL = xL + (feedback != 0.0 ? fastTanh (lastOutL) * feedback : 0.0);
-        const double uR = xR + (feedback != 0.0 ? fastTanh (lastOutR) * feedback : 0.0);
+        const double fb = heardFeedback.step();
+        const double uL = xL + (fb != 0.0 ? fastTanh (lastOutL) * fb : 0.0);
+        const double uR = xR + (fb != 0.0 ? fastTanh (lastOutR) * fb : 0.0);
 
         alignas (32) double v[kLanes] = { uL, lastInL, uR, lastInR };
         lastInL = uL;
