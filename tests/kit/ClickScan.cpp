@@ -465,8 +465,13 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                     break;
                 }
         // A slot's gate turning is an edge the slot is meant to have; on smooth material its corner shows.
+        // The gate must turn within its ramp's length before the place (a departure shows at a corner or
+        // within the predictor's reach after it), as near as the host blocks tell.
+        const int ramp = (int) (0.003 * fs);
+        const int cornerFirst = std::max (0, (at - ramp - 32) / settings.block);
+        const int cornerLast = std::min ((int) playing.size() - 1, (at + 32) / settings.block);
         if (! chord && f.click)
-            if (const int slots = movingGates (playing, first, last); slots > 0 && f.size <= gateCornerSize (rec.out, at, slots, fs))
+            if (const int slots = movingGates (playing, cornerFirst, cornerLast); slots > 0 && f.size <= gateCornerSize (rec.out, at, slots, fs))
                 addName (f.hardEdge, "effect gate corner");
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
