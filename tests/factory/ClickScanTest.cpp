@@ -123,3 +123,36 @@ TEST (FactoryClickScan, NamesALaneFadingOutAfterItsBlock)
         }
     EXPECT_GT (near, 0);
 }
+
+// Every effect slot opens and closes with a 3 ms linear gate; on smooth material the gain's corners show
+// where it turns. Ring Circus SLICE pattern 2 plays a one-step Ring cell on every odd step: where the cell
+// on step 1 ends (0.125 s) its slot closes, and what the scan finds there is within what such a corner
+// gives, so it is named. A Ring cell's start restarts its carrier (pattern 3, step 2 at 0.125 s): that
+// departure, tens of times larger, is named as the restart and not taken for a corner.
+TEST (FactoryClickScan, NamesAnEffectGateCornerAndNothingLarger)
+{
+    const auto& presets = nib::getFactoryPresets();
+    const auto preset = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.name == "Ring Circus"; });
+    ASSERT_NE (preset, presets.end());
+    kit::ScanSettings settings;
+    settings.material = kit::Material::sweep;
+    settings.block = 256;
+    struct Case
+    {
+        int pattern;
+        const char* named;
+        bool corner;
+    };
+    for (const Case c : { Case { 1, "effect gate corner", true }, Case { 2, "carrier restart", false } })
+    {
+        int near = 0;
+        for (const auto& f : kit::scanPattern (preset->bank, c.pattern, settings))
+            if (f.click && f.seconds >= 0.125 && f.seconds < 0.125 + 0.006)
+            {
+                ++near;
+                EXPECT_NE (f.hardEdge.find (c.named), std::string::npos) << "pattern " << c.pattern + 1 << ": " << f.hardEdge;
+                EXPECT_EQ (f.hardEdge.find ("effect gate corner") != std::string::npos, c.corner) << f.size;
+            }
+        EXPECT_GT (near, 0) << "pattern " << c.pattern + 1;
+    }
+}

@@ -38,7 +38,54 @@ struct Playing
     // Ring frame each PAINT time lane read last where it plays recorded material; -1 where it passes the
     // input through. Frames count from the machine's reset, as sample indexes do.
     std::array<double, nib::PaintMachine::kTimeLanes> replayFrames {};
+    // Gates of the effect slots (FX A and FX B racks, PAINT lanes) at the block's end.
+    std::array<double, 2 * nib::fx::kNumTypes + nib::kNumLanes> gates {};
 };
+
+// How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
+// with them their corners, fall there.
+int movingGates (const std::vector<Playing>& playing, int first, int last)
+{
+    int moving = 0;
+    const int from = std::max (first - 1, 0);
+    for (size_t k = 0; k < playing.front().gates.size(); ++k)
+        for (int b = from; b <= last; ++b)
+        {
+            const double g = playing[(size_t) b].gates[k];
+            if ((g > 0.0 && g < 1.0) || (b > from && g != playing[(size_t) b - 1].gates[k]))
+            {
+                ++moving;
+                break;
+            }
+        }
+    return moving;
+}
+
+// The largest departure that `slots` 3 ms linear gates turning at sample `at` can leave: each crossfades
+// between the dry sound and a unit's output that differs from it by at most twice the level heard, so the
+// gain of what is heard bends by up to 2 / (3 ms) per sample at the ramp's corners. What is bent is the
+// sound heard just before and just after the turn, clear of the ramp (the departure a predictor reads
+// depends on what it follows, the dry sound on one side, the unit's on the other).
+double gateCornerSize (const Stereo& out, int at, int slots, double fs)
+{
+    constexpr int kAround = 6144, kAside = 1536;
+    const int ramp = (int) (0.003 * fs);
+    double size = 0.0;
+    for (const int corner : { at - ramp - kAside, at + ramp + kAside })
+    {
+        const int lo = std::max (corner - kAround, 0), hi = std::min (corner + kAround, out.size());
+        if (corner - lo < 4096 || hi - corner < 4096)
+            continue;
+        for (const auto* side : { &out.left, &out.right })
+        {
+            std::vector<float> bent ((size_t) (hi - lo));
+            for (int i = lo; i < hi; ++i)
+                bent[(size_t) (i - lo)] = (float) ((*side)[(size_t) i] * (1.0 + 2.0 * slots * std::clamp ((i - corner) / (double) ramp, 0.0, 1.0)));
+            size = std::max (size, worst (smoothClickProfile (bent), corner - lo - 64, corner - lo + ramp + 64).size);
+        }
+    }
+    return size;
+}
 
 // 1-based step of a pattern at quarter note p, the transport and the pattern having started at 0; swing
 // lengthens the first step of each pair by w/3 and shortens the second as much.
@@ -318,6 +365,13 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                 p.echoDelays[2 * k] = echoes[k].second->delay;
                 p.echoDelays[2 * k + 1] = echoes[k].second->delay * echoes[k].second->spreadFactor;
             }
+        for (int k = 0; k < nib::fx::kNumTypes; ++k)
+        {
+            p.gates[(size_t) k] = e.slice.fxA.rack.slots[k].gate;
+            p.gates[(size_t) (nib::fx::kNumTypes + k)] = e.slice.fxB.rack.slots[k].gate;
+        }
+        for (int i = 0; i < nib::kNumLanes; ++i)
+            p.gates[(size_t) (2 * nib::fx::kNumTypes + i)] = e.paint.slots[i].gate;
         for (size_t i = 0; i < p.replayFrames.size(); ++i)
         {
             const auto& player = e.paint.time[i].player[e.paint.time[i].active];
@@ -410,6 +464,15 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                     addName (f.hardEdge, "soft limiter");
                     break;
                 }
+        // A slot's gate turning is an edge the slot is meant to have; on smooth material its corner shows.
+        // The gate must turn within its ramp's length before the place (a departure shows at a corner or
+        // within the predictor's reach after it), as near as the host blocks tell.
+        const int ramp = (int) (0.003 * fs);
+        const int cornerFirst = std::max (0, (at - ramp - 32) / settings.block);
+        const int cornerLast = std::min ((int) playing.size() - 1, (at + 32) / settings.block);
+        if (! chord && f.click)
+            if (const int slots = movingGates (playing, cornerFirst, cornerLast); slots > 0 && f.size <= gateCornerSize (rec.out, at, slots, fs))
+                addName (f.hardEdge, "effect gate corner");
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
             f.hardEdge = "echo of an intended edge";

@@ -19,6 +19,8 @@ void FreqShift::prepare (double fs)
 {
     sampleRate = fs;
     shift.setTime (0.005, fs);
+    heardFeedback.setTime (0.005, fs);
+    fadeInStep = 1.0 / std::max (0.003 * fs, 1.0);
     const double* c = design();
     for (int m = 0; m < kStages; ++m)
         for (int lane = 0; lane < kLanes; ++lane)
@@ -33,6 +35,7 @@ void FreqShift::reset() noexcept
     lastOutL = lastOutR = 0.0;
     phase = 0.0;
     snap = true;
+    fadeIn = 0.0;
 }
 
 void FreqShift::set (double shiftHz, double feedbackAmount, double spreadAmount) noexcept
@@ -40,9 +43,11 @@ void FreqShift::set (double shiftHz, double feedbackAmount, double spreadAmount)
     shift.target = shiftHz;
     feedback = 0.9 * std::clamp (feedbackAmount, 0.0, 1.0);
     spread = spreadAmount;
+    heardFeedback.target = feedback;
     if (snap)
     {
         shift.value = shiftHz;
+        heardFeedback.jumpTo (feedback);
         snap = false;
     }
 }
@@ -59,8 +64,19 @@ void FreqShift::process (float* left, float* right, int numSamples) noexcept
         const double co = fastSin (phase + 0.25);
         const double si = fastSin (phase);
 
-        const double uL = left[i] + (feedback != 0.0 ? fastTanh (lastOutL) * feedback : 0.0);
-        const double uR = right[i] + (feedback != 0.0 ? fastTanh (lastOutR) * feedback : 0.0);
+        // A cleared network fed a signal mid-swing rings as after a step from 0, longer than the slot's
+        // 3 ms fade hides (its sections hold the ends of the band for a long time); after a reset the
+        // input comes up over the same 3 ms instead.
+        double xL = left[i], xR = right[i];
+        if (fadeIn < 1.0)
+        {
+            fadeIn = std::min (fadeIn + fadeInStep, 1.0);
+            xL *= fadeIn;
+            xR *= fadeIn;
+        }
+        const double fb = heardFeedback.step();
+        const double uL = xL + (fb != 0.0 ? fastTanh (lastOutL) * fb : 0.0);
+        const double uR = xR + (fb != 0.0 ? fastTanh (lastOutR) * fb : 0.0);
 
         alignas (32) double v[kLanes] = { uL, lastInL, uR, lastInR };
         lastInL = uL;

@@ -31,9 +31,12 @@ struct FreqShift
     Smoother shift;                         // Hz, 5 ms once prepared
     double sampleRate = 48000.0;
     double phase = 0.0;     // cycles
-    double feedback = 0.0;  // 0..0.9
+    double feedback = 0.0;  // 0..0.9, as last set
+    Smoother heardFeedback; // follows `feedback` with the shift's 5 ms: a jump would step the fed-back signal
     double spread = 0.0;    // 0..1: right channel toward the mirror shift
     bool snap = true;
+    double fadeIn = 0.0;      // input gain, rising to 1 over 3 ms after a reset
+    double fadeInStep = 1.0;  // per sample
 
     // Coefficients of each lane's sections, from the shared half-band design (prepare).
     alignas (32) double coef[kStages][kLanes] {};
