@@ -9,10 +9,20 @@ namespace nib
 namespace
 {
 constexpr double kHalfPi = 1.5707963267948966;
-// The harmonics of tanh (J sin) fall by asinh (pi / 2J) nepers each; with J = pi / (2 sinh (kFoldSpan x
-// inc)) the first one past half the sample rate, about 1 / (2 inc) harmonics up, lies exp (-kFoldSpan / 2)
-// below the fundamental.
-constexpr double kFoldSpan = 9.2;
+// The harmonics of tanh (J sin) fall by asinh (pi / 2J) nepers each; with J = pi / (2 sinh (span x inc))
+// the first one past half the sample rate, about 1 / (2 inc) harmonics up, lies exp (-span / 2) below the
+// fundamental. A low carrier has a dozen or more harmonics below half the sample rate, among which a
+// folded line 40 dB down is lost; a high one has only a few, and a folded line sweeping against them as
+// the carrier glides stands out of held tones. So the span widens from 40 dB to 80 dB between
+// increments of 0.04 (about twelve harmonics below half the sample rate) and 0.09 (about five).
+constexpr double kFoldSpanLow = 9.2, kFoldSpanHigh = 18.4;
+constexpr double kWideFrom = 0.04, kWideTo = 0.09;
+
+double foldSpan (double inc) noexcept
+{
+    const double t = std::clamp ((inc - kWideFrom) / (kWideTo - kWideFrom), 0.0, 1.0);
+    return kFoldSpanLow + (kFoldSpanHigh - kFoldSpanLow) * t * t * (3.0 - 2.0 * t);
+}
 } // namespace
 
 void RingMod::prepare (double newSampleRate) noexcept
@@ -61,9 +71,9 @@ void RingMod::run (float* left, float* right, int numSamples) noexcept
         {
             // The shaped sine's harmonics fall off more slowly the harder it is driven; above a few kHz
             // those past half the sample rate would fold back as lines of their own. The drive is held
-            // where the first of them lies about 40 dB down, which leaves the shape alone below a few
-            // hundred Hz (Shape 1) to a few kHz (Shape 0.5).
-            const double cap = kHalfPi / std::sinh (kFoldSpan * inc);
+            // where the first of them lies 40 dB (low carriers) to 80 dB (high ones) down, which leaves
+            // the shape alone below about 700 Hz (Shape 1) to 1.9 kHz (Shape 0.5).
+            const double cap = kHalfPi / std::sinh (foldSpan (inc) * inc);
             if (cap >= shapeAmount)
                 return fastTanh (shapeAmount * fastSin (p)) * shapeNorm;
             return fastTanh (cap * fastSin (p)) / fastTanh (cap);

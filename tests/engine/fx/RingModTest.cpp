@@ -1,9 +1,11 @@
 #include "engine/fx/RingMod.h"
 
 #include "engine/fx/FxProbe.h"
+#include "kit/Clicks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace nib;
@@ -155,4 +157,43 @@ TEST (RingMod, ShapedSineFoldsNoLinesBack)
         b3 += std::tanh (shape * std::sin (th)) * std::sin (3.0 * th);
     }
     EXPECT_NEAR (levelDb (low.left, 1500) - levelDb (low.left, 500), kit::toDb (std::abs (b3 / b1)), 0.2);
+}
+
+TEST (RingMod, ShapedSineSweepingHighStaysCleanOfFoldedLines)
+{
+    // Shape 0.2 and 0.5 (J = 1.44, 3.75) on a 220 Hz tone: the carrier's fifth and seventh harmonics pass
+    // half the sample rate and fold back, each with the tone's sidebands. Against the carrier's own
+    // sidebands they must lie 70 dB under, where a tone's sidebands moving against them no longer
+    // stand out of it.
+    struct Case { double carrier, shape, fifth, seventh; };
+    for (const Case c : { Case { 5500, 1.44, 48000 - 5 * 5500, 48000 - 7 * 5500 },
+                          Case { 7000, 3.75, 48000 - 5 * 7000, 7 * 7000 - 48000 } })
+    {
+        const auto out = ringed ({ c.carrier, c.carrier, 1.0, 0, c.shape }, kit::dual (kit::sine (220, kFs, 48000, 0.5f)));
+        const double main = levelDb (out.left, c.carrier + 220);
+        for (const double folded : { c.fifth - 220, c.fifth + 220, c.seventh - 220, c.seventh + 220 })
+            EXPECT_GT (main - levelDb (out.left, folded), 70.0) << c.carrier << " Hz carrier, " << folded << " Hz";
+    }
+
+    // The preset's figure: Shape 0.2 sweeping an octave up from 4.2 kHz over 125 ms, the targets written
+    // every 16 samples, under a held tone on each side. The sweep leaves no departure from what the
+    // tones' own smooth course predicts; a step of 0.01 planted in the same output is caught.
+    const int lead = 12000, sweep = 6000, n = lead + sweep + 12000;
+    const kit::Stereo tones (kit::sine (220, kFs, n, 0.5f), kit::sine (329.63, kFs, n, 0.5f));
+    RingMod m;
+    m.prepare (kFs);
+    m.shapeAmount = 1.44;
+    m.shapeNorm = 1.0 / fastTanh (1.44);
+    kit::Stereo io = tones;
+    fxprobe::run (m, io, [&] (int pos) {
+        const double f = 4200.0 * std::exp2 (std::clamp ((pos - lead) / (double) sweep, 0.0, 1.0));
+        m.setTargets (f, f, 1.0);
+    });
+    const double limit = 0.006;
+    for (const auto* side : { &io.left, &io.right })
+        EXPECT_LT (kit::worst (kit::smoothClickProfile (*side), lead, lead + sweep + 1024).size, limit);
+    kit::Buffer planted = io.left;
+    for (int i = lead + sweep / 2; i < n; ++i)
+        planted[(size_t) i] += 0.01f;
+    EXPECT_GT (kit::worst (kit::smoothClickProfile (planted), lead, lead + sweep).size, limit);
 }
