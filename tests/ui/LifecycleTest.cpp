@@ -35,10 +35,11 @@ TEST (EditorLifecycle, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 
     // Every allocation of the hundred editors was freed again (the message queue and JUCE's caches
     // may hold a handful). Other tests' windows on a shared display send this process events whose
-    // handling may keep a little now and then: a round may be repeated, while anything an editor
-    // leaves behind shows in every round.
+    // handling may keep a little now and then (on a busy machine, up to 60 in one round out of a
+    // dozen, and three such rounds in a row were seen): a round may be repeated, while anything an
+    // editor leaves behind shows in every round.
     int64_t left = 0;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 6; ++round)
     {
         kit::AllocTrap trap;
         for (int i = 0; i < 100; ++i)
