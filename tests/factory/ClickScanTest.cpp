@@ -156,3 +156,39 @@ TEST (FactoryClickScan, NamesAnEffectGateCornerAndNothingLarger)
         EXPECT_GT (near, 0) << "pattern " << c.pattern + 1;
     }
 }
+
+// A Warm or Tube drive bends what reaches it as deep as its gain times that level: Talking Steps' vowel
+// ceiling feeds its PAINT DRIVE lane (Amount 0.25 to 0.3, 9 to 10.8 dB) at -3 dBFS, as deep a bend as
+// 12 dB on the -6 dBFS material. On the sweep of pattern 1 the bend leaves places at 9.006 s and
+// 10.004 s, named as saturation. A step of 0.01 (either way) planted after the drive while it plays as
+// hot, at 9.25 s and 9.5 s, is the drive's doing by no measure and is not excused.
+TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
+{
+    const auto& presets = nib::getFactoryPresets();
+    const auto preset = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.name == "Talking Steps"; });
+    ASSERT_NE (preset, presets.end());
+    struct Case
+    {
+        double at;
+        float step;
+        bool named;
+    };
+    for (const Case c : { Case { 9.006, 0.0f, true }, Case { 10.004, 0.0f, true }, Case { 9.25, 0.01f, false },
+                          Case { 9.25, -0.01f, false }, Case { 9.5, 0.01f, false }, Case { 9.5, -0.01f, false } })
+    {
+        kit::ScanSettings settings;
+        settings.material = kit::Material::sweep;
+        settings.block = 256;
+        settings.step = c.step;
+        settings.stepAt = c.at;
+        int near = 0;
+        for (const auto& f : kit::scanPattern (preset->bank, 0, settings))
+            if (f.click && std::abs (f.seconds - c.at) < 0.004)
+            {
+                ++near;
+                EXPECT_NE (f.playing.find ("DRIVE"), std::string::npos) << f.playing;
+                EXPECT_EQ (f.hardEdge == "saturation", c.named) << c.at << " s, step " << c.step << ": " << f.hardEdge;
+            }
+        EXPECT_GT (near, 0) << c.at << " s, step " << c.step;
+    }
+}

@@ -40,6 +40,8 @@ struct Playing
     std::array<double, nib::PaintMachine::kTimeLanes> replayFrames {};
     // Gates of the effect slots (FX A and FX B racks, PAINT lanes) at the block's end.
     std::array<double, 2 * nib::fx::kNumTypes + nib::kNumLanes> gates {};
+    // The PAINT DRIVE lane's wet amount at the block's end.
+    double driveMix = 0.0;
 };
 
 // How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
@@ -109,6 +111,10 @@ constexpr double kPitchedSemitones = 4.0;
 // From this Drive amount (12 dB of drive) the Warm and Tube curves bend the chord's peaks, and the band
 // above 12 kHz comes and goes with them, as an alias-free curve's does.
 constexpr double kSaturatingAmount = 1.0 / 3.0;
+// How deep the Warm and Tube curves bend there on the -6 dBFS material: its peak times 12 dB of drive.
+// A stage before the drive may feed it hotter than the material (the vowel ceiling's -3 dBFS), so a lane
+// is judged by the peak that reaches it times its gain.
+const double kBendDepth = 0.5 * std::pow (10.0, 12.0 / 20.0);
 // The soft limiter's threshold, -1 dBFS in single precision: above it the output is bent toward full scale.
 constexpr float kLimiterThreshold = 0.8912509f;
 
@@ -235,6 +241,83 @@ bool replaysAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlie
     return false;
 }
 
+// How much larger than what the curve leaves on its own a departure may read and still be the curve's:
+// the drive's settings are taken once per host block, where the lane sets them every 16 samples.
+constexpr double kBendSlack = 1.25;
+
+// Whether a Warm or Tube PAINT DRIVE lane, playing in blocks `first` to `last`, bends what reaches it
+// (`into`, the same run with the lane's wet amount at 0) deeply enough around sample `at`, what reaches it
+// being smooth there, and whether the lane's own curve, run again from its state a little before over what
+// reached it, makes a place there as large as the one found: the departure is the curve's own, not one the
+// lane passes on or one added after it.
+bool bendsAtPlace (const ScanFinding& f, const Stereo& into, const std::vector<Playing>& playing,
+                   const std::vector<nib::Drive>& drives, int first, int last, int at, const ScanSettings& settings)
+{
+    double gain = 0.0;
+    for (int b = first; b <= last; ++b)
+    {
+        const auto& p = playing[(size_t) b];
+        if (((p.lanes >> nib::PaintMachine::laneDrive) & 1u) == 0)
+            continue;
+        const int curve = drives[(size_t) b].curve;
+        if (curve != nib::driveCurve::kWarm && curve != nib::driveCurve::kTube)
+            return false;
+        gain = std::max (gain, drives[(size_t) b].drive.value);
+    }
+    if (gain <= 0.0 || ! f.click)
+        return false;
+    const double fs = settings.sampleRate;
+    const int block = settings.block;
+    // Half a period of the lowest note the material plays either side, so the peak is the note's.
+    const int near = (int) (0.012 * fs), around = 8192;
+    const int lo = std::max (at - around, 0), hi = std::min (at + around, into.size());
+    double peak = 0.0;
+    for (const auto* side : { &into.left, &into.right })
+    {
+        for (int i = std::max (at - near, 0); i < std::min (at + near, into.size()); ++i)
+            peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
+        const auto x = std::span<const float> (*side).subspan ((size_t) lo, (size_t) (hi - lo));
+        if (worst (smoothClickProfile (x), at - lo - 64, at - lo + 64).measure >= settings.clickLimit)
+            return false;
+    }
+    if (peak * gain < kBendDepth)
+        return false;
+
+    // The lane again, from the end of the block before `lo`, over what reached it.
+    const int b0 = lo / block - 1;
+    if (b0 < 0)
+        return false;
+    auto unit = drives[(size_t) b0];
+    Stereo out { std::vector<float> (into.left.begin() + (b0 + 1) * block, into.left.begin() + hi),
+                 std::vector<float> (into.right.begin() + (b0 + 1) * block, into.right.begin() + hi) };
+    for (int s = 0; s < out.size(); s += block)
+    {
+        const auto b = (size_t) (b0 + 1 + s / block);
+        const auto& now = drives[std::min (b, drives.size() - 1)];
+        unit.curve = now.curve;
+        unit.drive.target = now.drive.target;
+        unit.output.target = now.output.target;
+        unit.bias.target = now.bias.target;
+        const int n = std::min (block, out.size() - s);
+        std::vector<float> wetL (out.left.begin() + s, out.left.begin() + s + n), wetR (out.right.begin() + s, out.right.begin() + s + n);
+        unit.process (wetL.data(), wetR.data(), n);
+        const auto share = (float) (playing[std::min (b, playing.size() - 1)].gates[(size_t) (2 * nib::fx::kNumTypes + nib::PaintMachine::laneDrive)]
+                                    * playing[std::min (b, playing.size() - 1)].driveMix);
+        for (int i = 0; i < n; ++i)
+            nib::blend (out.left[(size_t) (s + i)], out.right[(size_t) (s + i)], wetL[(size_t) i], wetR[(size_t) i], share);
+    }
+    // The curve alone must make a place there, and one nearly as large as what was found.
+    const int offset = (b0 + 1) * block;
+    double own = 0.0, measure = 0.0;
+    for (const auto* side : { &out.left, &out.right })
+    {
+        const auto w = worst (smoothClickProfile (*side), at - offset - 64, at - offset + 64);
+        own = std::max (own, w.size);
+        measure = std::max (measure, w.measure);
+    }
+    return measure >= settings.clickLimit && f.size <= kBendSlack * own;
+}
+
 // The longest chord a scan plays, made once per sample rate (its thousands of harmonics take a while).
 const std::vector<float>& chordFor (double sampleRate);
 
@@ -335,13 +418,18 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
     const Stereo input = scanMaterial (settings.material, fs, n);
     const bool chord = settings.material == Material::chord;
 
-    EngineHarness h (fs, settings.block, bank);
+    std::vector<Playing> playing;
+    std::vector<nib::Drive> drives;  // the PAINT DRIVE lane's unit after each block
+    const auto render = [&] (const nib::Bank& played, std::vector<Playing>* into)
+    {
+    EngineHarness h (fs, settings.block, played);
     h.bpm = settings.bpm;
     h.params.slicePattern = pattern;
     h.params.paintPattern = pattern;
-    std::vector<Playing> playing;
     h.afterBlock = [&] (const nib::Engine& e, const BlockState&)
     {
+        if (into == nullptr)
+            return;
         Playing p;
         for (int t = 0; t < nib::kNumTracks; ++t)
         {
@@ -377,12 +465,47 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
             const auto& player = e.paint.time[i].player[e.paint.time[i].active];
             p.replayFrames[i] = player.spec.isThroughLive() ? -1.0 : player.lastPos;
         }
-        playing.push_back (p);
+        p.driveMix = e.paint.slots[nib::PaintMachine::laneDrive].mix;
+        into->push_back (p);
+        drives.push_back (e.paint.drive);
     };
     auto plan = EngineHarness::blocks (n, settings.block);
     for (int b = 0; b < startBlock; ++b)
         plan[(size_t) b].playing = false;
-    const auto rec = h.run (input, plan);
+    return h.run (input, plan);
+    };
+    auto rec = render (bank, &playing);
+    if (settings.step != 0.0f)
+        for (int i = std::clamp (start + (int) std::lround (settings.stepAt * fs), 0, n); i < n; ++i)
+        {
+            rec.out.left[(size_t) i] += settings.step;
+            rec.out.right[(size_t) i] += settings.step;
+        }
+
+    // What reaches the PAINT DRIVE lane: the same run with the lane's wet amount at 0. It is the output
+    // only where the machines run SLICE before PAINT and no lane follows DRIVE in the pattern's order.
+    std::optional<Stereo> intoDrive;
+    const auto driveInput = [&]() -> const Stereo*
+    {
+        const auto& order = bank.paint[(size_t) pattern].order;
+        const auto drive = std::find (order.begin(), order.end(), (uint8_t) nib::PaintMachine::laneDrive);
+        if (drive == order.end() || nib::EngineParams().routing != 0)
+            return nullptr;
+        for (auto o = drive + 1; o != order.end(); ++o)
+            if (bank.paint[(size_t) pattern].lane[(size_t) *o].on != 0)
+                return nullptr;
+        if (! intoDrive)
+        {
+            auto dry = bank;
+            auto& lane = dry.paint[(size_t) pattern].lane[nib::PaintMachine::laneDrive];
+            lane.value[5] = 0.0f;
+            for (auto& m : lane.mod)
+                if (m.dst == 5)
+                    m.src = 0;
+            intoDrive = render (dry, nullptr).out;
+        }
+        return &*intoDrive;
+    };
 
     // Both channels, from a little before the start; what both sides show counts once, at its larger reading.
     const int from = start - (int) (kLookBack * fs);
@@ -473,6 +596,9 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         if (! chord && f.click)
             if (const int slots = movingGates (playing, cornerFirst, cornerLast); slots > 0 && f.size <= gateCornerSize (rec.out, at, slots, fs))
                 addName (f.hardEdge, "effect gate corner");
+        if (f.hardEdge.empty() && ! chord && ((lanes.find ("DRIVE") != std::string::npos)))
+            if (const auto* into = driveInput(); into != nullptr && bendsAtPlace (f, *into, playing, drives, first, last, at, settings))
+                f.hardEdge = "saturation";
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
             f.hardEdge = "echo of an intended edge";
