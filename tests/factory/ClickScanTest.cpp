@@ -192,3 +192,40 @@ TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
         EXPECT_GT (near, 0) << c.at << " s, step " << c.step;
     }
 }
+
+// A ring read at a rate above 1.4143 moves to the next interpolation table, whose cutoff is lower: on
+// the sweep's top octaves the level drops at once, phase-continuous, by the ratio of the two tables' gains.
+// A STUTTER block of Last Bar Panic 4 (7.847 s) and Repeat cells of Snare Ladder 6 (7.964 s) and 8
+// (7.357 s) cross it as their pitch glides; those places are named. A step of 0.01 planted while Snare
+// Ladder 8's Repeat plays, away from a crossing (7.2 s, 7.5 s), is not.
+TEST (FactoryClickScan, NamesAReadTableSwitchAndNoStepBesideIt)
+{
+    const auto& presets = nib::getFactoryPresets();
+    struct Case
+    {
+        const char* preset;
+        int pattern;
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { "Last Bar Panic", 3, 7.847, 0.0f }, Case { "Snare Ladder", 5, 7.964, 0.0f },
+                          Case { "Snare Ladder", 7, 7.357, 0.0f }, Case { "Snare Ladder", 7, 7.2, 0.01f },
+                          Case { "Snare Ladder", 7, 7.5, -0.01f } })
+    {
+        const auto preset = std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p.name == c.preset; });
+        ASSERT_NE (preset, presets.end());
+        kit::ScanSettings settings;
+        settings.material = kit::Material::sweep;
+        settings.block = 256;
+        settings.step = c.step;
+        settings.stepAt = c.at;
+        int near = 0;
+        for (const auto& f : kit::scanPattern (preset->bank, c.pattern, settings))
+            if (f.click && std::abs (f.seconds - c.at) < 0.004)
+            {
+                ++near;
+                EXPECT_EQ (f.hardEdge == "read table switch", c.step == 0.0f) << c.preset << " " << c.at << " s: " << f.hardEdge;
+            }
+        EXPECT_GT (near, 0) << c.preset << " " << c.at << " s";
+    }
+}

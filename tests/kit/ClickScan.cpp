@@ -42,6 +42,9 @@ struct Playing
     std::array<double, 2 * nib::fx::kNumTypes + nib::kNumLanes> gates {};
     // The PAINT DRIVE lane's wet amount at the block's end.
     double driveMix = 0.0;
+    // Read rate of the SLICE TIME stage and of each PAINT time lane at the block's end; 0 where it passes
+    // the input through.
+    std::array<double, 1 + nib::PaintMachine::kTimeLanes> readRates {};
 };
 
 // How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
@@ -318,6 +321,80 @@ bool bendsAtPlace (const ScanFinding& f, const Stereo& into, const std::vector<P
     return measure >= settings.clickLimit && f.size <= kBendSlack * own;
 }
 
+// Read speeds of two neighbouring interpolation tables and the rate at which a player moves from the
+// first to the second (a lower cutoff: the read filters what it reads at 1 / speed of Nyquist).
+constexpr double kTableSpeedBelow = 1.4142, kTableSpeedAbove = 2.0, kTableSwitch = 1.4143;
+
+// Gain at f (of Nyquist) of the 16-tap Kaiser-windowed sinc a ring read at `speed` uses, at fractional
+// position c.
+double tableGain (double speed, double c, double f)
+{
+    const auto i0 = [] (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        for (int l = 1; l < 40; ++l)
+        {
+            term *= (x / 2.0 / l) * (x / 2.0 / l);
+            sum += term;
+            if (term < 1e-14 * sum)
+                break;
+        }
+        return sum;
+    };
+    constexpr double pi = 3.141592653589793;
+    const double fc = 1.0 / speed;
+    double re = 0.0, im = 0.0, total = 0.0;
+    for (int k = 0; k < 16; ++k)
+    {
+        const double e = (k - 7) - c;
+        const double w = std::abs (e / 8.0) >= 1.0 ? 0.0 : i0 (7.5 * std::sqrt (1.0 - (e / 8.0) * (e / 8.0))) / i0 (7.5);
+        const double tap = w * (std::abs (e) < 1e-12 ? fc : std::sin (pi * fc * e) / (pi * e));
+        total += tap;
+        re += tap * std::cos (pi * f * k);
+        im -= tap * std::sin (pi * f * k);
+    }
+    return std::hypot (re, im) / std::abs (total);
+}
+
+// Whether a time player's read rate crossed from one table to the next (1.4142 to 2) in blocks `first` to
+// `last`, and the level step that switch gives the sine around sample `at` explains the departure: content
+// between the two cutoffs drops (or rises) at once, phase-continuous. The sine's frequency as read is the
+// output's (from its zero crossings just before) over the read rate.
+bool switchesTable (const ScanFinding& f, const Stereo& out, const std::vector<Playing>& playing, int first, int last,
+                    int at, double fs)
+{
+    constexpr double kSlack = 1.5;  // the tables' gains vary with the fractional position and the glide
+    for (size_t k = 0; k < playing.front().readRates.size(); ++k)
+        for (int b = std::max (first, 1); b <= last; ++b)
+        {
+            const double r0 = playing[(size_t) b - 1].readRates[k], r1 = playing[(size_t) b].readRates[k];
+            if (r0 <= 0.0 || r1 <= 0.0 || (r0 <= kTableSwitch) == (r1 <= kTableSwitch))
+                continue;
+            const int span = (int) (0.004 * fs), end = at - 32;
+            if (end - span < 0)
+                continue;
+            for (const auto* side : { &out.left, &out.right })
+            {
+                int crossings = 0;
+                double peak = 0.0;
+                for (int i = end - span + 1; i < end; ++i)
+                {
+                    crossings += ((*side)[(size_t) i - 1] < 0.0f) != ((*side)[(size_t) i] < 0.0f) ? 1 : 0;
+                    peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
+                }
+                const double heard = crossings / 2.0 / (span / fs);        // [Hz]
+                const double read = heard / std::max (r0, r1) / (fs / 2.0);  // of Nyquist, as recorded
+                double change = 0.0;
+                for (const double c : { 0.0, 0.25, 0.5, 0.75 })
+                    change = std::max (change, std::abs (1.0 - tableGain (kTableSpeedAbove, c, read) / tableGain (kTableSpeedBelow, c, read)));
+                // Only above the lower table's cutoff, where the switch steps the level by a tenth or more.
+                if (change >= 0.1 && f.size <= kSlack * peak * change)
+                    return true;
+            }
+        }
+    return false;
+}
+
 // The longest chord a scan plays, made once per sample rate (its thousands of harmonics take a while).
 const std::vector<float>& chordFor (double sampleRate);
 
@@ -466,6 +543,14 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
             p.replayFrames[i] = player.spec.isThroughLive() ? -1.0 : player.lastPos;
         }
         p.driveMix = e.paint.slots[nib::PaintMachine::laneDrive].mix;
+        const auto rate = [] (const nib::TimeStage& stage)
+        {
+            const auto& player = stage.player[stage.active];
+            return player.spec.isThroughLive() ? 0.0 : std::abs (player.lastRate);
+        };
+        p.readRates[0] = rate (e.slice.time);
+        for (size_t i = 0; i < p.replayFrames.size(); ++i)
+            p.readRates[i + 1] = rate (e.paint.time[i]);
         into->push_back (p);
         drives.push_back (e.paint.drive);
     };
@@ -599,6 +684,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         if (f.hardEdge.empty() && ! chord && ((lanes.find ("DRIVE") != std::string::npos)))
             if (const auto* into = driveInput(); into != nullptr && bendsAtPlace (f, *into, playing, drives, first, last, at, settings))
                 f.hardEdge = "saturation";
+        if (f.hardEdge.empty() && f.click && settings.material == Material::sweep && switchesTable (f, rec.out, playing, first, last, at, fs))
+            f.hardEdge = "read table switch";
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
             f.hardEdge = "echo of an intended edge";
