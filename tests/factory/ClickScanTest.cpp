@@ -157,6 +157,31 @@ TEST (FactoryClickScan, NamesAnEffectGateCornerAndNothingLarger)
     }
 }
 
+namespace
+{
+
+// The clicks the sweep scan of a preset's pattern finds within 4 ms of `at` seconds, with a step planted
+// in what the engine plays from there on.
+std::vector<kit::ScanFinding> sweepClicksNear (const std::string& name, int pattern, double at, float step)
+{
+    const auto& presets = nib::getFactoryPresets();
+    const auto preset = std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p.name.toStdString() == name; });
+    if (preset == presets.end())
+        return {};
+    kit::ScanSettings settings;
+    settings.material = kit::Material::sweep;
+    settings.block = 256;
+    settings.step = step;
+    settings.stepAt = at;
+    std::vector<kit::ScanFinding> near;
+    for (const auto& f : kit::scanPattern (preset->bank, pattern, settings))
+        if (f.click && std::abs (f.seconds - at) < 0.004)
+            near.push_back (f);
+    return near;
+}
+
+} // namespace
+
 // A Warm or Tube drive bends what reaches it as deep as its gain times that level: Talking Steps' vowel
 // ceiling feeds its PAINT DRIVE lane (Amount 0.25 to 0.3, 9 to 10.8 dB) at -3 dBFS, as deep a bend as
 // 12 dB on the -6 dBFS material. On the sweep of pattern 1 the bend leaves places at 9.006 s and
@@ -164,32 +189,21 @@ TEST (FactoryClickScan, NamesAnEffectGateCornerAndNothingLarger)
 // hot, at 9.25 s and 9.5 s, is the drive's doing by no measure and is not excused.
 TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
 {
-    const auto& presets = nib::getFactoryPresets();
-    const auto preset = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.name == "Talking Steps"; });
-    ASSERT_NE (preset, presets.end());
     struct Case
     {
         double at;
         float step;
-        bool named;
     };
-    for (const Case c : { Case { 9.006, 0.0f, true }, Case { 10.004, 0.0f, true }, Case { 9.25, 0.01f, false },
-                          Case { 9.25, -0.01f, false }, Case { 9.5, 0.01f, false }, Case { 9.5, -0.01f, false } })
+    for (const Case c : { Case { 9.006, 0.0f }, Case { 10.004, 0.0f }, Case { 9.25, 0.01f }, Case { 9.25, -0.01f },
+                          Case { 9.5, 0.01f }, Case { 9.5, -0.01f } })
     {
-        kit::ScanSettings settings;
-        settings.material = kit::Material::sweep;
-        settings.block = 256;
-        settings.step = c.step;
-        settings.stepAt = c.at;
-        int near = 0;
-        for (const auto& f : kit::scanPattern (preset->bank, 0, settings))
-            if (f.click && std::abs (f.seconds - c.at) < 0.004)
-            {
-                ++near;
-                EXPECT_NE (f.playing.find ("DRIVE"), std::string::npos) << f.playing;
-                EXPECT_EQ (f.hardEdge == "saturation", c.named) << c.at << " s, step " << c.step << ": " << f.hardEdge;
-            }
-        EXPECT_GT (near, 0) << c.at << " s, step " << c.step;
+        const auto near = sweepClicksNear ("Talking Steps", 0, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+        {
+            EXPECT_NE (f.playing.find ("DRIVE"), std::string::npos) << f.playing;
+            EXPECT_EQ (f.hardEdge == "saturation", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
+        }
     }
 }
 
@@ -200,7 +214,6 @@ TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
 // Ladder 8's Repeat plays, away from a crossing (7.2 s, 7.5 s), is not.
 TEST (FactoryClickScan, NamesAReadTableSwitchAndNoStepBesideIt)
 {
-    const auto& presets = nib::getFactoryPresets();
     struct Case
     {
         const char* preset;
@@ -212,20 +225,9 @@ TEST (FactoryClickScan, NamesAReadTableSwitchAndNoStepBesideIt)
                           Case { "Snare Ladder", 7, 7.357, 0.0f }, Case { "Snare Ladder", 7, 7.2, 0.01f },
                           Case { "Snare Ladder", 7, 7.5, -0.01f } })
     {
-        const auto preset = std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p.name == c.preset; });
-        ASSERT_NE (preset, presets.end());
-        kit::ScanSettings settings;
-        settings.material = kit::Material::sweep;
-        settings.block = 256;
-        settings.step = c.step;
-        settings.stepAt = c.at;
-        int near = 0;
-        for (const auto& f : kit::scanPattern (preset->bank, c.pattern, settings))
-            if (f.click && std::abs (f.seconds - c.at) < 0.004)
-            {
-                ++near;
-                EXPECT_EQ (f.hardEdge == "read table switch", c.step == 0.0f) << c.preset << " " << c.at << " s: " << f.hardEdge;
-            }
-        EXPECT_GT (near, 0) << c.preset << " " << c.at << " s";
+        const auto near = sweepClicksNear (c.preset, c.pattern, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.preset << " " << c.at << " s";
+        for (const auto& f : near)
+            EXPECT_EQ (f.hardEdge == "read table switch", c.step == 0.0f) << c.preset << " " << c.at << " s: " << f.hardEdge;
     }
 }
