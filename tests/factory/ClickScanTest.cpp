@@ -231,3 +231,27 @@ TEST (FactoryClickScan, NamesAReadTableSwitchAndNoStepBesideIt)
             EXPECT_EQ (f.hardEdge == "read table switch", c.step == 0.0f) << c.preset << " " << c.at << " s: " << f.hardEdge;
     }
 }
+
+// A PAINT REVERSE block plays back what it recorded, and with it a PingPong cell's turn it recorded
+// while it sounded itself, so that the scan heard the block rather than the turn then. Backwards
+// Glance 8's block from 5.5 s replays the turn at 5.375 s at 5.618 s: named as a replay. A step of 0.01
+// planted while the same block plays (5.58 s, 5.595 s), reading back from about 5.42 s and 5.405 s, clear
+// of the turn, is not.
+TEST (FactoryClickScan, NamesAReplayedTurnTheScanDidNotHearAndNoStepBesideIt)
+{
+    struct Case
+    {
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { 5.618, 0.0f }, Case { 5.58, -0.01f }, Case { 5.595, 0.01f } })
+    {
+        const auto near = sweepClicksNear ("Backwards Glance", 7, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+        {
+            EXPECT_NE (f.playing.find ("PAINT REVERSE"), std::string::npos) << c.at << " s: " << f.seconds << " " << f.playing;
+            EXPECT_EQ (f.hardEdge == "replay of an intended edge", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
+        }
+    }
+}

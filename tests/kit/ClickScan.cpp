@@ -45,6 +45,9 @@ struct Playing
     // Read rate of the SLICE TIME stage and of each PAINT time lane at the block's end; 0 where it passes
     // the input through.
     std::array<double, 1 + nib::PaintMachine::kTimeLanes> readRates {};
+    // The SLICE TIME stage's read rate with its sign, and whether a PingPong cell plays it.
+    double sliceRate = 0.0;
+    bool pingPong = false;
 };
 
 // How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
@@ -241,6 +244,28 @@ bool replaysAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlie
                 for (const auto& g : earlier)
                     if (g.click == f.click && ! g.hardEdge.empty() && std::abs (start + g.seconds * fs - frame) <= kNear * fs)
                         return true;
+    return false;
+}
+
+// Whether a PAINT time lane reads, in blocks `first` to `last`, material it recorded within 6 ms of a
+// PingPong cell's turn (the SLICE read reversing): what the scan heard then may have been another lane,
+// so the turn is taken from what played, not from what was found.
+bool replaysATurn (const std::vector<Playing>& playing, int first, int last, int block, double fs)
+{
+    const auto near = (int) std::ceil (0.006 * fs / block);
+    for (int b = first; b <= last; ++b)
+        for (const double frame : playing[(size_t) b].replayFrames)
+            if (frame >= 0.0)
+            {
+                const int at = (int) (frame / block);
+                for (int r = std::max (at - near, 1); r <= std::min (at + near, (int) playing.size() - 1); ++r)
+                {
+                    const auto& before = playing[(size_t) r - 1];
+                    const auto& after = playing[(size_t) r];
+                    if (before.pingPong && after.pingPong && before.sliceRate * after.sliceRate < 0.0)
+                        return true;
+                }
+            }
     return false;
 }
 
@@ -549,6 +574,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
             return player.spec.isThroughLive() ? 0.0 : std::abs (player.lastRate);
         };
         p.readRates[0] = rate (e.slice.time);
+        p.sliceRate = e.slice.time.player[e.slice.time.active].lastRate;
+        p.pingPong = e.slice.track[1].fired == 4;
         for (size_t i = 0; i < p.replayFrames.size(); ++i)
             p.readRates[i + 1] = rate (e.paint.time[i]);
         into->push_back (p);
@@ -689,7 +716,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
             f.hardEdge = "echo of an intended edge";
-        if (f.hardEdge.empty() && replaysAnEdge (f, findings, playing, first, last, start, fs))
+        if (f.hardEdge.empty() && (replaysAnEdge (f, findings, playing, first, last, start, fs)
+                                   || replaysATurn (playing, first, last, settings.block, fs)))
             f.hardEdge = "replay of an intended edge";
         findings.push_back (f);
     }
