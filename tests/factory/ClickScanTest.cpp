@@ -156,3 +156,102 @@ TEST (FactoryClickScan, NamesAnEffectGateCornerAndNothingLarger)
         EXPECT_GT (near, 0) << "pattern " << c.pattern + 1;
     }
 }
+
+namespace
+{
+
+// The clicks the sweep scan of a preset's pattern finds within 4 ms of `at` seconds, with a step planted
+// in what the engine plays from there on.
+std::vector<kit::ScanFinding> sweepClicksNear (const std::string& name, int pattern, double at, float step)
+{
+    const auto& presets = nib::getFactoryPresets();
+    const auto preset = std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p.name.toStdString() == name; });
+    if (preset == presets.end())
+        return {};
+    kit::ScanSettings settings;
+    settings.material = kit::Material::sweep;
+    settings.block = 256;
+    settings.step = step;
+    settings.stepAt = at;
+    std::vector<kit::ScanFinding> near;
+    for (const auto& f : kit::scanPattern (preset->bank, pattern, settings))
+        if (f.click && std::abs (f.seconds - at) < 0.004)
+            near.push_back (f);
+    return near;
+}
+
+} // namespace
+
+// A Warm or Tube drive bends what reaches it as deep as its gain times that level: Talking Steps' vowel
+// ceiling feeds its PAINT DRIVE lane (Amount 0.25 to 0.3, 9 to 10.8 dB) at -3 dBFS, as deep a bend as
+// 12 dB on the -6 dBFS material. On the sweep of pattern 1 the bend leaves places at 9.006 s and
+// 10.004 s, named as saturation. A step of 0.01 (either way) planted after the drive while it plays as
+// hot, at 9.25 s and 9.5 s, is the drive's doing by no measure and is not excused.
+TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
+{
+    struct Case
+    {
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { 9.006, 0.0f }, Case { 10.004, 0.0f }, Case { 9.25, 0.01f }, Case { 9.25, -0.01f },
+                          Case { 9.5, 0.01f }, Case { 9.5, -0.01f } })
+    {
+        const auto near = sweepClicksNear ("Talking Steps", 0, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+        {
+            EXPECT_NE (f.playing.find ("DRIVE"), std::string::npos) << f.playing;
+            EXPECT_EQ (f.hardEdge == "saturation", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
+        }
+    }
+}
+
+// A ring read at a rate above 1.4143 moves to the next interpolation table, whose cutoff is lower: on
+// the sweep's top octaves the level drops at once, phase-continuous, by the ratio of the two tables' gains.
+// A STUTTER block of Last Bar Panic 4 (7.847 s) and Repeat cells of Snare Ladder 6 (7.964 s) and 8
+// (7.357 s) cross it as their pitch glides; those places are named. A step of 0.01 planted while Snare
+// Ladder 8's Repeat plays, away from a crossing (7.2 s, 7.5 s), is not.
+TEST (FactoryClickScan, NamesAReadTableSwitchAndNoStepBesideIt)
+{
+    struct Case
+    {
+        const char* preset;
+        int pattern;
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { "Last Bar Panic", 3, 7.847, 0.0f }, Case { "Snare Ladder", 5, 7.964, 0.0f },
+                          Case { "Snare Ladder", 7, 7.357, 0.0f }, Case { "Snare Ladder", 7, 7.2, 0.01f },
+                          Case { "Snare Ladder", 7, 7.5, -0.01f } })
+    {
+        const auto near = sweepClicksNear (c.preset, c.pattern, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.preset << " " << c.at << " s";
+        for (const auto& f : near)
+            EXPECT_EQ (f.hardEdge == "read table switch", c.step == 0.0f) << c.preset << " " << c.at << " s: " << f.hardEdge;
+    }
+}
+
+// A PAINT REVERSE block plays back what it recorded, and with it a PingPong cell's turn it recorded
+// while it sounded itself, so that the scan heard the block rather than the turn then. Backwards
+// Glance 8's block from 5.5 s replays the turn at 5.375 s at 5.618 s: named as a replay. A step of 0.01
+// planted while the same block plays (5.58 s, 5.595 s), reading back from about 5.42 s and 5.405 s, clear
+// of the turn, is not.
+TEST (FactoryClickScan, NamesAReplayedTurnTheScanDidNotHearAndNoStepBesideIt)
+{
+    struct Case
+    {
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { 5.618, 0.0f }, Case { 5.58, -0.01f }, Case { 5.595, 0.01f } })
+    {
+        const auto near = sweepClicksNear ("Backwards Glance", 7, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+        {
+            EXPECT_NE (f.playing.find ("PAINT REVERSE"), std::string::npos) << c.at << " s: " << f.seconds << " " << f.playing;
+            EXPECT_EQ (f.hardEdge == "replay of an intended edge", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
+        }
+    }
+}

@@ -40,6 +40,14 @@ struct Playing
     std::array<double, nib::PaintMachine::kTimeLanes> replayFrames {};
     // Gates of the effect slots (FX A and FX B racks, PAINT lanes) at the block's end.
     std::array<double, 2 * nib::fx::kNumTypes + nib::kNumLanes> gates {};
+    // The PAINT DRIVE lane's wet amount at the block's end.
+    double driveMix = 0.0;
+    // Read rate of the SLICE TIME stage and of each PAINT time lane at the block's end; 0 where it passes
+    // the input through.
+    std::array<double, 1 + nib::PaintMachine::kTimeLanes> readRates {};
+    // The SLICE TIME stage's read rate with its sign, and whether a PingPong cell plays it.
+    double sliceRate = 0.0;
+    bool pingPong = false;
 };
 
 // How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
@@ -109,6 +117,10 @@ constexpr double kPitchedSemitones = 4.0;
 // From this Drive amount (12 dB of drive) the Warm and Tube curves bend the chord's peaks, and the band
 // above 12 kHz comes and goes with them, as an alias-free curve's does.
 constexpr double kSaturatingAmount = 1.0 / 3.0;
+// How deep the Warm and Tube curves bend there on the -6 dBFS material: its peak times 12 dB of drive.
+// A stage before the drive may feed it hotter than the material (the vowel ceiling's -3 dBFS), so a lane
+// is judged by the peak that reaches it times its gain.
+const double kBendDepth = 0.5 * std::pow (10.0, 12.0 / 20.0);
 // The soft limiter's threshold, -1 dBFS in single precision: above it the output is bent toward full scale.
 constexpr float kLimiterThreshold = 0.8912509f;
 
@@ -235,6 +247,179 @@ bool replaysAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlie
     return false;
 }
 
+// Whether a PAINT time lane reads, in blocks `first` to `last`, material it recorded within 6 ms of a
+// PingPong cell's turn (the SLICE read reversing): what the scan heard then may have been another lane,
+// so the turn is taken from what played, not from what was found.
+bool replaysATurn (const std::vector<Playing>& playing, int first, int last, int block, double fs)
+{
+    const auto near = (int) std::ceil (0.006 * fs / block);
+    for (int b = first; b <= last; ++b)
+        for (const double frame : playing[(size_t) b].replayFrames)
+            if (frame >= 0.0)
+            {
+                const int at = (int) (frame / block);
+                for (int r = std::max (at - near, 1); r <= std::min (at + near, (int) playing.size() - 1); ++r)
+                {
+                    const auto& before = playing[(size_t) r - 1];
+                    const auto& after = playing[(size_t) r];
+                    if (before.pingPong && after.pingPong && before.sliceRate * after.sliceRate < 0.0)
+                        return true;
+                }
+            }
+    return false;
+}
+
+// How much larger than what the curve leaves on its own a departure may read and still be the curve's:
+// the drive's settings are taken once per host block, where the lane sets them every 16 samples.
+constexpr double kBendSlack = 1.25;
+
+// Whether a Warm or Tube PAINT DRIVE lane, playing in blocks `first` to `last`, bends what reaches it
+// (`into`, the same run with the lane's wet amount at 0) deeply enough around sample `at`, what reaches it
+// being smooth there, and whether the lane's own curve, run again from its state a little before over what
+// reached it, makes a place there as large as the one found: the departure is the curve's own, not one the
+// lane passes on or one added after it.
+bool bendsAtPlace (const ScanFinding& f, const Stereo& into, const std::vector<Playing>& playing,
+                   const std::vector<nib::Drive>& drives, int first, int last, int at, const ScanSettings& settings)
+{
+    double gain = 0.0;
+    for (int b = first; b <= last; ++b)
+    {
+        const auto& p = playing[(size_t) b];
+        if (((p.lanes >> nib::PaintMachine::laneDrive) & 1u) == 0)
+            continue;
+        const int curve = drives[(size_t) b].curve;
+        if (curve != nib::driveCurve::kWarm && curve != nib::driveCurve::kTube)
+            return false;
+        gain = std::max (gain, drives[(size_t) b].drive.value);
+    }
+    if (gain <= 0.0 || ! f.click)
+        return false;
+    const double fs = settings.sampleRate;
+    const int block = settings.block;
+    // Half a period of the lowest note the material plays either side, so the peak is the note's.
+    const int near = (int) (0.012 * fs), around = 8192;
+    const int lo = std::max (at - around, 0), hi = std::min (at + around, into.size());
+    double peak = 0.0;
+    for (const auto* side : { &into.left, &into.right })
+    {
+        for (int i = std::max (at - near, 0); i < std::min (at + near, into.size()); ++i)
+            peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
+        const auto x = std::span<const float> (*side).subspan ((size_t) lo, (size_t) (hi - lo));
+        if (worst (smoothClickProfile (x), at - lo - 64, at - lo + 64).measure >= settings.clickLimit)
+            return false;
+    }
+    if (peak * gain < kBendDepth)
+        return false;
+
+    // The lane again, from the end of the block before `lo`, over what reached it.
+    const int b0 = lo / block - 1;
+    if (b0 < 0)
+        return false;
+    auto unit = drives[(size_t) b0];
+    Stereo out { std::vector<float> (into.left.begin() + (b0 + 1) * block, into.left.begin() + hi),
+                 std::vector<float> (into.right.begin() + (b0 + 1) * block, into.right.begin() + hi) };
+    for (int s = 0; s < out.size(); s += block)
+    {
+        const auto b = (size_t) (b0 + 1 + s / block);
+        const auto& now = drives[std::min (b, drives.size() - 1)];
+        unit.curve = now.curve;
+        unit.drive.target = now.drive.target;
+        unit.output.target = now.output.target;
+        unit.bias.target = now.bias.target;
+        const int n = std::min (block, out.size() - s);
+        std::vector<float> wetL (out.left.begin() + s, out.left.begin() + s + n), wetR (out.right.begin() + s, out.right.begin() + s + n);
+        unit.process (wetL.data(), wetR.data(), n);
+        const auto share = (float) (playing[std::min (b, playing.size() - 1)].gates[(size_t) (2 * nib::fx::kNumTypes + nib::PaintMachine::laneDrive)]
+                                    * playing[std::min (b, playing.size() - 1)].driveMix);
+        for (int i = 0; i < n; ++i)
+            nib::blend (out.left[(size_t) (s + i)], out.right[(size_t) (s + i)], wetL[(size_t) i], wetR[(size_t) i], share);
+    }
+    // The curve alone must make a place there, and one nearly as large as what was found.
+    const int offset = (b0 + 1) * block;
+    double own = 0.0, measure = 0.0;
+    for (const auto* side : { &out.left, &out.right })
+    {
+        const auto w = worst (smoothClickProfile (*side), at - offset - 64, at - offset + 64);
+        own = std::max (own, w.size);
+        measure = std::max (measure, w.measure);
+    }
+    return measure >= settings.clickLimit && f.size <= kBendSlack * own;
+}
+
+// Read speeds of two neighbouring interpolation tables and the rate at which a player moves from the
+// first to the second (a lower cutoff: the read filters what it reads at 1 / speed of Nyquist).
+constexpr double kTableSpeedBelow = 1.4142, kTableSpeedAbove = 2.0, kTableSwitch = 1.4143;
+
+// Gain at f (of Nyquist) of the 16-tap Kaiser-windowed sinc a ring read at `speed` uses, at fractional
+// position c.
+double tableGain (double speed, double c, double f)
+{
+    const auto i0 = [] (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        for (int l = 1; l < 40; ++l)
+        {
+            term *= (x / 2.0 / l) * (x / 2.0 / l);
+            sum += term;
+            if (term < 1e-14 * sum)
+                break;
+        }
+        return sum;
+    };
+    constexpr double pi = 3.141592653589793;
+    const double fc = 1.0 / speed;
+    double re = 0.0, im = 0.0, total = 0.0;
+    for (int k = 0; k < 16; ++k)
+    {
+        const double e = (k - 7) - c;
+        const double w = std::abs (e / 8.0) >= 1.0 ? 0.0 : i0 (7.5 * std::sqrt (1.0 - (e / 8.0) * (e / 8.0))) / i0 (7.5);
+        const double tap = w * (std::abs (e) < 1e-12 ? fc : std::sin (pi * fc * e) / (pi * e));
+        total += tap;
+        re += tap * std::cos (pi * f * k);
+        im -= tap * std::sin (pi * f * k);
+    }
+    return std::hypot (re, im) / std::abs (total);
+}
+
+// Whether a time player's read rate crossed from one table to the next (1.4142 to 2) in blocks `first` to
+// `last`, and the level step that switch gives the sine around sample `at` explains the departure: content
+// between the two cutoffs drops (or rises) at once, phase-continuous. The sine's frequency as read is the
+// output's (from its zero crossings just before) over the read rate.
+bool switchesTable (const ScanFinding& f, const Stereo& out, const std::vector<Playing>& playing, int first, int last,
+                    int at, double fs)
+{
+    constexpr double kSlack = 1.5;  // the tables' gains vary with the fractional position and the glide
+    for (size_t k = 0; k < playing.front().readRates.size(); ++k)
+        for (int b = std::max (first, 1); b <= last; ++b)
+        {
+            const double r0 = playing[(size_t) b - 1].readRates[k], r1 = playing[(size_t) b].readRates[k];
+            if (r0 <= 0.0 || r1 <= 0.0 || (r0 <= kTableSwitch) == (r1 <= kTableSwitch))
+                continue;
+            const int span = (int) (0.004 * fs), end = at - 32;
+            if (end - span < 0)
+                continue;
+            for (const auto* side : { &out.left, &out.right })
+            {
+                int crossings = 0;
+                double peak = 0.0;
+                for (int i = end - span + 1; i < end; ++i)
+                {
+                    crossings += ((*side)[(size_t) i - 1] < 0.0f) != ((*side)[(size_t) i] < 0.0f) ? 1 : 0;
+                    peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
+                }
+                const double heard = crossings / 2.0 / (span / fs);        // [Hz]
+                const double read = heard / std::max (r0, r1) / (fs / 2.0);  // of Nyquist, as recorded
+                double change = 0.0;
+                for (const double c : { 0.0, 0.25, 0.5, 0.75 })
+                    change = std::max (change, std::abs (1.0 - tableGain (kTableSpeedAbove, c, read) / tableGain (kTableSpeedBelow, c, read)));
+                // Only above the lower table's cutoff, where the switch steps the level by a tenth or more.
+                if (change >= 0.1 && f.size <= kSlack * peak * change)
+                    return true;
+            }
+        }
+    return false;
+}
+
 // The longest chord a scan plays, made once per sample rate (its thousands of harmonics take a while).
 const std::vector<float>& chordFor (double sampleRate);
 
@@ -335,13 +520,18 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
     const Stereo input = scanMaterial (settings.material, fs, n);
     const bool chord = settings.material == Material::chord;
 
-    EngineHarness h (fs, settings.block, bank);
+    std::vector<Playing> playing;
+    std::vector<nib::Drive> drives;  // the PAINT DRIVE lane's unit after each block
+    const auto render = [&] (const nib::Bank& played, std::vector<Playing>* into)
+    {
+    EngineHarness h (fs, settings.block, played);
     h.bpm = settings.bpm;
     h.params.slicePattern = pattern;
     h.params.paintPattern = pattern;
-    std::vector<Playing> playing;
     h.afterBlock = [&] (const nib::Engine& e, const BlockState&)
     {
+        if (into == nullptr)
+            return;
         Playing p;
         for (int t = 0; t < nib::kNumTracks; ++t)
         {
@@ -377,12 +567,57 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
             const auto& player = e.paint.time[i].player[e.paint.time[i].active];
             p.replayFrames[i] = player.spec.isThroughLive() ? -1.0 : player.lastPos;
         }
-        playing.push_back (p);
+        p.driveMix = e.paint.slots[nib::PaintMachine::laneDrive].mix;
+        const auto rate = [] (const nib::TimeStage& stage)
+        {
+            const auto& player = stage.player[stage.active];
+            return player.spec.isThroughLive() ? 0.0 : std::abs (player.lastRate);
+        };
+        p.readRates[0] = rate (e.slice.time);
+        p.sliceRate = e.slice.time.player[e.slice.time.active].lastRate;
+        p.pingPong = e.slice.track[1].fired == 4;
+        for (size_t i = 0; i < p.replayFrames.size(); ++i)
+            p.readRates[i + 1] = rate (e.paint.time[i]);
+        into->push_back (p);
+        drives.push_back (e.paint.drive);
     };
     auto plan = EngineHarness::blocks (n, settings.block);
     for (int b = 0; b < startBlock; ++b)
         plan[(size_t) b].playing = false;
-    const auto rec = h.run (input, plan);
+    return h.run (input, plan);
+    };
+    auto rec = render (bank, &playing);
+    if (settings.step != 0.0f)
+        for (int i = std::clamp (start + (int) std::lround (settings.stepAt * fs), 0, n); i < n; ++i)
+        {
+            rec.out.left[(size_t) i] += settings.step;
+            rec.out.right[(size_t) i] += settings.step;
+        }
+
+    // What reaches the PAINT DRIVE lane: the same run with the lane's wet amount at 0. It is the output
+    // only where the machines run SLICE before PAINT and no lane follows DRIVE in the pattern's order.
+    std::optional<Stereo> intoDrive;
+    const auto driveInput = [&]() -> const Stereo*
+    {
+        const auto& order = bank.paint[(size_t) pattern].order;
+        const auto drive = std::find (order.begin(), order.end(), (uint8_t) nib::PaintMachine::laneDrive);
+        if (drive == order.end() || nib::EngineParams().routing != 0)
+            return nullptr;
+        for (auto o = drive + 1; o != order.end(); ++o)
+            if (bank.paint[(size_t) pattern].lane[(size_t) *o].on != 0)
+                return nullptr;
+        if (! intoDrive)
+        {
+            auto dry = bank;
+            auto& lane = dry.paint[(size_t) pattern].lane[nib::PaintMachine::laneDrive];
+            lane.value[5] = 0.0f;
+            for (auto& m : lane.mod)
+                if (m.dst == 5)
+                    m.src = 0;
+            intoDrive = render (dry, nullptr).out;
+        }
+        return &*intoDrive;
+    };
 
     // Both channels, from a little before the start; what both sides show counts once, at its larger reading.
     const int from = start - (int) (kLookBack * fs);
@@ -473,10 +708,16 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         if (! chord && f.click)
             if (const int slots = movingGates (playing, cornerFirst, cornerLast); slots > 0 && f.size <= gateCornerSize (rec.out, at, slots, fs))
                 addName (f.hardEdge, "effect gate corner");
+        if (f.hardEdge.empty() && ! chord && ((lanes.find ("DRIVE") != std::string::npos)))
+            if (const auto* into = driveInput(); into != nullptr && bendsAtPlace (f, *into, playing, drives, first, last, at, settings))
+                f.hardEdge = "saturation";
+        if (f.hardEdge.empty() && f.click && settings.material == Material::sweep && switchesTable (f, rec.out, playing, first, last, at, fs))
+            f.hardEdge = "read table switch";
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
             f.hardEdge = "echo of an intended edge";
-        if (f.hardEdge.empty() && replaysAnEdge (f, findings, playing, first, last, start, fs))
+        if (f.hardEdge.empty() && (replaysAnEdge (f, findings, playing, first, last, start, fs)
+                                   || replaysATurn (playing, first, last, settings.block, fs)))
             f.hardEdge = "replay of an intended edge";
         findings.push_back (f);
     }

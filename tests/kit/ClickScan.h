@@ -42,6 +42,10 @@ struct ScanSettings
     int block = 64;                 // host block; findings are placed to within one block
     double clickLimit = 3.0;        // times the local envelope
     double burstLimitDb = 20.0;     // over the surroundings above 12 kHz
+    // A step of this size added to what the engine plays from `stepAt` seconds of the transport on (none
+    // when 0): a fault after every unit, to show what an excuse lets through.
+    float step = 0.0f;
+    double stepAt = 0.0;
 };
 
 struct ScanFinding
