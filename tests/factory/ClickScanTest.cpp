@@ -19,6 +19,24 @@
 namespace
 {
 
+// A factory preset's bank by its name, or null.
+const nib::Bank* factoryBank (const std::string& name)
+{
+    for (const auto& p : nib::getFactoryPresets())
+        if (p.name.toStdString() == name)
+            return &p.bank;
+    return nullptr;
+}
+
+// The sweep at host blocks of 256, as the places these tests name were found.
+kit::ScanSettings sweepAt256()
+{
+    kit::ScanSettings settings;
+    settings.material = kit::Material::sweep;
+    settings.block = 256;
+    return settings;
+}
+
 // Scans every pattern with content of the named presets on each material; returns how many presets were
 // found, how many preset patterns scanned, and the places not at an intended edge (the first 20 named).
 struct Scanned
@@ -107,14 +125,10 @@ TEST (FactoryClickScan, CoveringPresetsPlaySmoothMaterialWithoutSteps)
 // blocks of 256 its held samples fade out past the end of the last host block in which it ran.
 TEST (FactoryClickScan, NamesALaneFadingOutAfterItsBlock)
 {
-    const auto& presets = nib::getFactoryPresets();
-    const auto preset = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.name == "Polymeter Party"; });
-    ASSERT_NE (preset, presets.end());
-    kit::ScanSettings settings;
-    settings.material = kit::Material::sweep;
-    settings.block = 256;
+    const auto* bank = factoryBank ("Polymeter Party");
+    ASSERT_NE (bank, nullptr);
     int near = 0;
-    for (const auto& f : kit::scanPattern (preset->bank, 2, settings))
+    for (const auto& f : kit::scanPattern (*bank, 2, sweepAt256()))
         if (f.seconds >= 5.125 && f.seconds < 5.125 + 0.004)
         {
             ++near;
@@ -131,12 +145,8 @@ TEST (FactoryClickScan, NamesALaneFadingOutAfterItsBlock)
 // departure, tens of times larger, is named as the restart and not taken for a corner.
 TEST (FactoryClickScan, NamesAnEffectGateCornerAndNothingLarger)
 {
-    const auto& presets = nib::getFactoryPresets();
-    const auto preset = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.name == "Ring Circus"; });
-    ASSERT_NE (preset, presets.end());
-    kit::ScanSettings settings;
-    settings.material = kit::Material::sweep;
-    settings.block = 256;
+    const auto* bank = factoryBank ("Ring Circus");
+    ASSERT_NE (bank, nullptr);
     struct Case
     {
         int pattern;
@@ -146,7 +156,7 @@ TEST (FactoryClickScan, NamesAnEffectGateCornerAndNothingLarger)
     for (const Case c : { Case { 1, "effect gate corner", true }, Case { 2, "carrier restart", false } })
     {
         int near = 0;
-        for (const auto& f : kit::scanPattern (preset->bank, c.pattern, settings))
+        for (const auto& f : kit::scanPattern (*bank, c.pattern, sweepAt256()))
             if (f.click && f.seconds >= 0.125 && f.seconds < 0.125 + 0.006)
             {
                 ++near;
@@ -164,17 +174,14 @@ namespace
 // in what the engine plays from there on.
 std::vector<kit::ScanFinding> sweepClicksNear (const std::string& name, int pattern, double at, float step)
 {
-    const auto& presets = nib::getFactoryPresets();
-    const auto preset = std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p.name.toStdString() == name; });
-    if (preset == presets.end())
+    const auto* bank = factoryBank (name);
+    if (bank == nullptr)
         return {};
-    kit::ScanSettings settings;
-    settings.material = kit::Material::sweep;
-    settings.block = 256;
+    auto settings = sweepAt256();
     settings.step = step;
     settings.stepAt = at;
     std::vector<kit::ScanFinding> near;
-    for (const auto& f : kit::scanPattern (preset->bank, pattern, settings))
+    for (const auto& f : kit::scanPattern (*bank, pattern, settings))
         if (f.click && std::abs (f.seconds - at) < 0.004)
             near.push_back (f);
     return near;
