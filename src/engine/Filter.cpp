@@ -221,12 +221,15 @@ void MultiFilter::limitVowel (float* left, float* right, int numSamples) noexcep
             vowelPeak = flush (vowelPeak * vowelRelease);
 
         const double aim = vowelPeak > kVowelCeiling ? kVowelCeiling / vowelPeak : 1.0;
-        for (double* stage = vowelGain; stage != vowelGain + 2; ++stage)
+        // Two one-pole stages, each landing exactly on unity once there.
+        const auto follow = [this] (double& stage, double to) noexcept
         {
-            *stage += ((stage == vowelGain ? aim : vowelGain[0]) - *stage) * vowelGainShare;
-            if (std::abs (*stage - 1.0) < 1.0e-12)
-                *stage = 1.0;
-        }
+            stage += (to - stage) * vowelGainShare;
+            if (std::abs (stage - 1.0) < 1.0e-12)
+                stage = 1.0;
+        };
+        follow (vowelGain[0], aim);
+        follow (vowelGain[1], vowelGain[0]);
         if (vowelGain[1] < 1.0 || vowelPeak > kVowelCeiling)
         {
             left[i] = static_cast<float> (bendOver (left[i] * vowelGain[1]));
