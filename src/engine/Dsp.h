@@ -45,7 +45,7 @@ struct Smoother
     }
 };
 
-// A linear rise from 0 to 1 that rests at 1: the share of the input let into a cleared delay line, so
+// A rise from 0 to 1 that rests at 1: the share of the input let into a cleared delay line, so
 // that its first delayed copy comes in instead of stepping in one delay later.
 struct FadeIn
 {
@@ -56,11 +56,14 @@ struct FadeIn
     void restart() noexcept { value = 0.0; }
     void finish() noexcept { value = 1.0; }
 
+    // An S-shaped rise: its users feed it into delay lines, whose taps bring the rise's end to the output
+    // after every fade that could hide a corner there.
     double next() noexcept
     {
-        if (value < 1.0) [[unlikely]]
-            value = std::min (1.0, value + step);
-        return value;
+        if (value >= 1.0) [[likely]]
+            return 1.0;
+        value = std::min (1.0, value + step);
+        return value * value * (3.0 - 2.0 * value);
     }
 };
 

@@ -216,6 +216,35 @@ TEST (Filter, CombSwitchedOnLetsItsFirstEchoRiseInsteadOfStepping)
     }
 }
 
+TEST (Filter, CombSwitchedOnOverHeldTonesBringsInItsFirstEchoWithoutACorner)
+{
+    // The line's input rises over 3 ms after the clear; its end reaches the output one comb period
+    // later (120 samples left, 96 right), past the 144-sample fade from the dry signal. On high held
+    // sines a straight rise leaves a corner there that the chords above hide; a predictor fitted to
+    // the tones must not see it (3x the local envelope).
+    const int on = 13072, n = 36000;
+    const kit::Stereo tones { kit::heldTones ({ 7040.0 }, kFs, n, 0.5f, 2400, n),
+                              kit::heldTones ({ 6272.0 }, kFs, n, 0.5f, 2400, n) };
+    for (const double reso : { 0.0, 0.6 })
+    {
+        FilterStage stage;
+        stage.prepare (kFs);
+        kit::Stereo io = tones;
+        fxprobe::run (stage, io, [&] (int pos)
+        {
+            if (pos == on)
+                stage.setMode (MultiFilter::kComb);
+            stage.set (kFs / 120.0, kFs / 96.0, reso, 0.0);
+        });
+        for (const auto* side : { &io.left, &io.right })
+        {
+            const auto click = kit::worst (kit::smoothClickProfile (*side), on - 1024, on + 4096);
+            EXPECT_LT (click.measure, 3.0) << (side == &io.left ? "left" : "right") << ", resonance " << reso
+                                           << ": click at " << click.at << " (" << click.size << ")";
+        }
+    }
+}
+
 TEST (Filter, CombPitchJumpsFadeInsteadOfScrubbing)
 {
     // A stepped or random modulator jumps a comb's pitch by octaves. Gliding there within 1.5 ms would
