@@ -214,6 +214,27 @@ TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
     }
 }
 
+// An echo's own send gate opens and closes over 3 ms straight ramps; only the echo plays their corners,
+// a trip or more later. Polymeter Party's PAINT pattern 4 holds a one-step ECHO block on step 16 (1.875
+// to 2.0 s, 1/16. = 0.1875 s): its close comes back at 2.191 s on the sweep, named as such. A step of
+// 0.004, as small as that repeat, planted while the echo still sounds but away from any trip of a turn
+// (2.3 s), is not; nor is a step of 0.05 planted on the repeat, larger than any corner of the sweep there.
+TEST (FactoryClickScan, NamesAnEchoOfItsGateCornerAndNoStepBesideIt)
+{
+    struct Case
+    {
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { 2.191, 0.0f }, Case { 2.3, 0.004f }, Case { 2.3, -0.004f }, Case { 2.191, 0.05f } })
+    {
+        const auto near = sweepClicksNear ("Polymeter Party", 3, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+            EXPECT_EQ (f.hardEdge == "echo of a gate corner", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
+    }
+}
+
 // A ring read at a rate above 1.4143 moves to the next interpolation table, whose cutoff is lower: on
 // the sweep's top octaves the level drops at once, phase-continuous, by the ratio of the two tables' gains.
 // A STUTTER block of Last Bar Panic 4 (7.847 s) and Repeat cells of Snare Ladder 6 (7.964 s) and 8

@@ -52,20 +52,23 @@ struct Playing
 
 // How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
 // with them their corners, fall there.
+bool gateMoves (const std::vector<Playing>& playing, size_t gate, int first, int last)
+{
+    const int from = std::max (first - 1, 0);
+    for (int b = from; b <= last; ++b)
+    {
+        const double g = playing[(size_t) b].gates[gate];
+        if ((g > 0.0 && g < 1.0) || (b > from && g != playing[(size_t) b - 1].gates[gate]))
+            return true;
+    }
+    return false;
+}
+
 int movingGates (const std::vector<Playing>& playing, int first, int last)
 {
     int moving = 0;
-    const int from = std::max (first - 1, 0);
     for (size_t k = 0; k < playing.front().gates.size(); ++k)
-        for (int b = from; b <= last; ++b)
-        {
-            const double g = playing[(size_t) b].gates[k];
-            if ((g > 0.0 && g < 1.0) || (b > from && g != playing[(size_t) b - 1].gates[k]))
-            {
-                ++moving;
-                break;
-            }
-        }
+        moving += gateMoves (playing, k, first, last) ? 1 : 0;
     return moving;
 }
 
@@ -197,7 +200,8 @@ std::string laneHardEdge (const nib::Lane& lane, int index, bool started, bool c
                     amount += std::abs ((double) m.depth);
             return amount >= kSaturatingAmount ? "saturation" : "";  // Warm and Tube bend the peaks
         }
-        case 11: return bin (1) >= 2 ? "square or saw carrier" : (started ? "carrier restart" : "");
+        // A triangle's corners, a square's and a saw's jumps; a sine carrier only restarts.
+        case 11: return bin (1) >= 1 ? "triangle, square or saw carrier" : (started ? "carrier restart" : "");
         default: return "";
     }
 }
@@ -208,12 +212,13 @@ void addName (std::string& to, const std::string& name)
         to += (to.empty() ? "" : ", ") + name;
 }
 
-// Whether `f` lies where a sounding echo repeats an earlier finding of the same kind that has an intended
-// edge: one to eight trips through its lines, left and right in any mix (cross feed), within 6 ms.
-bool repeatsAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlier, const Playing& now, double fs)
+// Whether `source` answers true for a time [s] from which a sounding echo plays what it plays at
+// `seconds`: one to eight trips through its lines, left and right in any mix (cross feed). `source` is
+// given the echo (0 the PAINT ECHO lane, 1 FX A's Echo, 2 FX B's) and that time.
+template <typename Source>
+bool echoesFrom (double seconds, const Playing& now, double fs, Source&& source)
 {
     constexpr int kTrips = 8;
-    constexpr double kNear = 0.006;  // [s]
     for (size_t k = 0; k < now.echoDelays.size(); k += 2)
     {
         const double left = now.echoDelays[k] / fs, right = now.echoDelays[k + 1] / fs;
@@ -221,15 +226,28 @@ bool repeatsAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlie
             continue;
         for (int a = 0; a <= kTrips; ++a)
             for (int b = a == 0 ? 1 : 0; a + b <= kTrips; ++b)
-            {
-                const double source = f.seconds - a * left - b * right;
-                for (const auto& g : earlier)
-                    if (g.click == f.click && ! g.hardEdge.empty() && std::abs (g.seconds - source) <= kNear)
-                        return true;
-            }
+                if (source ((int) k / 2, seconds - a * left - b * right))
+                    return true;
     }
     return false;
 }
+
+// Whether `f` lies where a sounding echo repeats an earlier finding that has an intended edge, within
+// 6 ms. Of either kind: a repeat on silence reads as a burst where its source, heard over sound, read as
+// a click.
+bool repeatsAnEdge (const ScanFinding& f, const std::vector<ScanFinding>& earlier, const Playing& now, double fs)
+{
+    constexpr double kNear = 0.006;  // [s]
+    return echoesFrom (f.seconds, now, fs, [&] (int, double source)
+    {
+        return std::any_of (earlier.begin(), earlier.end(), [&] (const ScanFinding& g)
+                            { return ! g.hardEdge.empty() && std::abs (g.seconds - source) <= kNear; });
+    });
+}
+
+// The gate of each echo's own slot: it sets what goes into the lines, so the echo alone plays its corners.
+constexpr std::array<size_t, 3> kEchoGates { 2 * nib::fx::kNumTypes + nib::PaintMachine::laneEcho, nib::fx::kEcho,
+                                             nib::fx::kNumTypes + nib::fx::kEcho };
 
 // Whether a PAINT time lane reads, in blocks `first` to `last`, recorded material within 6 ms of an
 // earlier finding of the same kind that has an intended edge: it plays that edge again, backwards or at
@@ -714,8 +732,22 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         if (f.hardEdge.empty() && f.click && settings.material == Material::sweep && switchesTable (f, rec.out, playing, first, last, at, fs))
             f.hardEdge = "read table switch";
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
-        if (f.hardEdge.empty() && repeatsAnEdge (f, findings, playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)], fs))
+        const auto& now = playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)];
+        if (f.hardEdge.empty() && repeatsAnEdge (f, findings, now, fs))
             f.hardEdge = "echo of an intended edge";
+        // An echo's send gate turning is a corner that only the echo plays back, a trip or more later: the
+        // gate turned within its ramp before the source (as near as the host blocks tell), and the place is
+        // no larger than a corner of the sound heard there gives.
+        if (f.hardEdge.empty() && ! chord && f.click
+            && echoesFrom (f.seconds, now, fs, [&] (int echo, double source)
+                           {
+                               const int from = start + (int) std::lround (source * fs);
+                               const int a = std::max (0, (from - ramp - 32) / settings.block);
+                               const int b = std::min ((int) playing.size() - 1, (from + 32) / settings.block);
+                               return from > 0 && a <= b && gateMoves (playing, kEchoGates[(size_t) echo], a, b)
+                                   && f.size <= gateCornerSize (rec.out, from, 1, fs);
+                           }))
+            f.hardEdge = "echo of a gate corner";
         if (f.hardEdge.empty() && (replaysAnEdge (f, findings, playing, first, last, start, fs)
                                    || replaysATurn (playing, first, last, settings.block, fs)))
             f.hardEdge = "replay of an intended edge";
