@@ -235,6 +235,29 @@ TEST (FactoryClickScan, NamesAnEchoOfItsGateCornerAndNoStepBesideIt)
     }
 }
 
+// A light drive makes places of its own where what reaches it is smooth: Half Time Waiter's PAINT DRIVE
+// lane (Warm, Amount 0.22, far from bending the -6 dBFS material's peaks) turns the 4 ms crossfade of
+// two sweep readings on pattern 3 (10.753 s) into products of its own; named as saturation. A step of
+// 0.01 planted after the drive while it plays (11.2 s) is not the curve's doing and is not excused.
+TEST (FactoryClickScan, NamesALightDriveMakingItsOwnPlaceAndNoStepBesideIt)
+{
+    struct Case
+    {
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { 10.753, 0.0f }, Case { 11.2, 0.01f }, Case { 11.2, -0.01f } })
+    {
+        const auto near = sweepClicksNear ("Half Time Waiter", 2, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+        {
+            EXPECT_NE (f.playing.find ("DRIVE"), std::string::npos) << f.playing;
+            EXPECT_EQ (f.hardEdge == "saturation", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
+        }
+    }
+}
+
 // A ring read at a rate above 1.4143 moves to the next interpolation table, whose cutoff is lower: on
 // the sweep's top octaves the level drops at once, phase-continuous, by the ratio of the two tables' gains.
 // A STUTTER block of Last Bar Panic 4 (7.847 s) and Repeat cells of Snare Ladder 6 (7.964 s) and 8

@@ -120,10 +120,6 @@ constexpr double kPitchedSemitones = 4.0;
 // From this Drive amount (12 dB of drive) the Warm and Tube curves bend the chord's peaks, and the band
 // above 12 kHz comes and goes with them, as an alias-free curve's does.
 constexpr double kSaturatingAmount = 1.0 / 3.0;
-// How deep the Warm and Tube curves bend there on the -6 dBFS material: its peak times 12 dB of drive.
-// A stage before the drive may feed it hotter than the material (the vowel ceiling's -3 dBFS), so a lane
-// is judged by the peak that reaches it times its gain.
-const double kBendDepth = 0.5 * std::pow (10.0, 12.0 / 20.0);
 // The soft limiter's threshold, -1 dBFS in single precision: above it the output is bent toward full scale.
 constexpr float kLimiterThreshold = 0.8912509f;
 
@@ -291,11 +287,12 @@ bool replaysATurn (const std::vector<Playing>& playing, int first, int last, int
 // the drive's settings are taken once per host block, where the lane sets them every 16 samples.
 constexpr double kBendSlack = 1.25;
 
-// Whether a Warm or Tube PAINT DRIVE lane, playing in blocks `first` to `last`, bends what reaches it
-// (`into`, the same run with the lane's wet amount at 0) deeply enough around sample `at`, what reaches it
-// being smooth there, and whether the lane's own curve, run again from its state a little before over what
-// reached it, makes a place there as large as the one found: the departure is the curve's own, not one the
-// lane passes on or one added after it.
+// Whether a Warm or Tube PAINT DRIVE lane, playing in blocks `first` to `last`, makes the place at sample
+// `at` itself: what reaches it (`into`, the same run with the lane's wet amount at 0) is smooth there, and
+// the lane's own curve, run again from its state a little before over what reached it, makes a place there
+// as large as the one found: the departure is the curve's own, not one the lane passes on or one added
+// after it. At any amount: a light drive bends a crossfade of two tones or a repeat's fade into products
+// of its own, and the Tube curve's corner at zero bends every tone it crosses.
 bool bendsAtPlace (const ScanFinding& f, const Stereo& into, const std::vector<Playing>& playing,
                    const std::vector<nib::Drive>& drives, int first, int last, int at, const ScanSettings& settings)
 {
@@ -312,22 +309,15 @@ bool bendsAtPlace (const ScanFinding& f, const Stereo& into, const std::vector<P
     }
     if (gain <= 0.0 || ! f.click)
         return false;
-    const double fs = settings.sampleRate;
     const int block = settings.block;
-    // Half a period of the lowest note the material plays either side, so the peak is the note's.
-    const int near = (int) (0.012 * fs), around = 8192;
+    constexpr int around = 8192;
     const int lo = std::max (at - around, 0), hi = std::min (at + around, into.size());
-    double peak = 0.0;
     for (const auto* side : { &into.left, &into.right })
     {
-        for (int i = std::max (at - near, 0); i < std::min (at + near, into.size()); ++i)
-            peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
         const auto x = std::span<const float> (*side).subspan ((size_t) lo, (size_t) (hi - lo));
         if (worst (smoothClickProfile (x), at - lo - 64, at - lo + 64).measure >= settings.clickLimit)
             return false;
     }
-    if (peak * gain < kBendDepth)
-        return false;
 
     // The lane again, from the end of the block before `lo`, over what reached it.
     const int b0 = lo / block - 1;
