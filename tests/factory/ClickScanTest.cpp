@@ -258,6 +258,31 @@ TEST (FactoryClickScan, NamesALightDriveMakingItsOwnPlaceAndNoStepBesideIt)
     }
 }
 
+// A stepped Pitch or Tune value moved by a modulator changes a time player's read rate at once, with no
+// break in its phase: on the sweep the tone jumps in pitch. Last Bar Panic's PAINT pattern 4 moves its
+// STUTTER Pitch up one bin at a time over a block (5.643, 5.684, 5.765 s), and Backwards Glance's pattern 8
+// moves its REVERSE Tune by a Random modulator every 1/16 (6.125 s); those places are named. A step of 0.01
+// planted between two of Last Bar Panic's (5.74 s) is not.
+TEST (FactoryClickScan, NamesAReadRateStepAndNoStepBesideIt)
+{
+    struct Case
+    {
+        const char* preset;
+        int pattern;
+        double at;
+        float step;
+    };
+    for (const Case c : { Case { "Last Bar Panic", 3, 5.643, 0.0f }, Case { "Last Bar Panic", 3, 5.684, 0.0f },
+                          Case { "Last Bar Panic", 3, 5.765, 0.0f }, Case { "Backwards Glance", 7, 6.125, 0.0f },
+                          Case { "Last Bar Panic", 3, 5.74, 0.01f }, Case { "Last Bar Panic", 3, 5.74, -0.01f } })
+    {
+        const auto near = sweepClicksNear (c.preset, c.pattern, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.preset << " " << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+            EXPECT_EQ (f.hardEdge == "read rate step", c.step == 0.0f) << c.preset << " " << c.at << " s, step " << c.step << ": " << f.hardEdge;
+    }
+}
+
 // A ring read at a rate above 1.4143 moves to the next interpolation table, whose cutoff is lower: on
 // the sweep's top octaves the level drops at once, phase-continuous, by the ratio of the two tables' gains.
 // A STUTTER block of Last Bar Panic 4 (7.847 s) and Repeat cells of Snare Ladder 6 (7.964 s) and 8

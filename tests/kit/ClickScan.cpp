@@ -428,6 +428,52 @@ bool switchesTable (const ScanFinding& f, const Stereo& out, const std::vector<P
     return false;
 }
 
+// Whether a time player's read rate steps in blocks `first` to `last` (a stepped Pitch or Tune value moved
+// by its modulator: the read speeds up or slows down at once, with no break in its phase) by a quarter of
+// a semitone or more beyond the glide of the block before, and the departure at `at` is no larger than 1.5
+// times what such a step leaves on a sine at the frequency and level heard just before it.
+bool stepsReadRate (const ScanFinding& f, const Stereo& out, const std::vector<Playing>& playing, int first, int last,
+                    int at, double fs)
+{
+    constexpr double kSlack = 1.5;
+    constexpr int kHalf = 3072;
+    for (size_t k = 0; k < playing.front().readRates.size(); ++k)
+        for (int b = std::max (first, 2); b <= last; ++b)
+        {
+            const double r0 = playing[(size_t) b - 1].readRates[k], r1 = playing[(size_t) b].readRates[k];
+            const double before = playing[(size_t) b - 2].readRates[k];
+            if (r0 <= 0.0 || r1 <= 0.0)
+                continue;
+            const double step = r1 / r0 / (before > 0.0 ? r0 / before : 1.0);
+            if (std::abs (12.0 * std::log2 (step)) < 0.25)
+                continue;
+            const int span = (int) (0.004 * fs), end = at - 32;
+            if (end - span < 1)
+                continue;
+            for (const auto* side : { &out.left, &out.right })
+            {
+                int crossings = 0;
+                double peak = 0.0;
+                for (int i = end - span + 1; i < end; ++i)
+                {
+                    crossings += ((*side)[(size_t) i - 1] < 0.0f) != ((*side)[(size_t) i] < 0.0f) ? 1 : 0;
+                    peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
+                }
+                const double heard = crossings / 2.0 / (span / fs);  // [Hz]
+                std::vector<float> sine (2 * kHalf);
+                double phase = 0.0;
+                for (int i = 0; i < 2 * kHalf; ++i)
+                {
+                    sine[(size_t) i] = (float) (peak * std::sin (phase));
+                    phase += 2.0 * 3.141592653589793 * heard * (i < kHalf ? 1.0 : step) / fs;
+                }
+                if (f.size <= kSlack * worst (smoothClickProfile (sine), kHalf - 64, kHalf + 64).size)
+                    return true;
+            }
+        }
+    return false;
+}
+
 // The longest chord a scan plays, made once per sample rate (its thousands of harmonics take a while).
 const std::vector<float>& chordFor (double sampleRate);
 
@@ -721,6 +767,8 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
                 f.hardEdge = "saturation";
         if (f.hardEdge.empty() && f.click && settings.material == Material::sweep && switchesTable (f, rec.out, playing, first, last, at, fs))
             f.hardEdge = "read table switch";
+        if (f.hardEdge.empty() && f.click && ! chord && stepsReadRate (f, rec.out, playing, first, last, at, fs))
+            f.hardEdge = "read rate step";
         f.playing = (cells.empty() ? "" : "SLICE " + cells) + (cells.empty() || lanes.empty() ? "" : "; ") + (lanes.empty() ? "" : "PAINT " + lanes);
         const auto& now = playing[(size_t) std::clamp (at / settings.block, 0, (int) playing.size() - 1)];
         if (f.hardEdge.empty() && repeatsAnEdge (f, findings, now, fs))
