@@ -112,7 +112,7 @@ TEST (FactoryClickScan, CoveringPresetsPlaySmoothMaterialWithoutSteps)
     GTEST_SKIP();
 #endif
     const std::vector<std::string> names { "Swapped Break", "Bit Staircase", "Scratch Pad", "Pull The Plug",
-                                           "Frozen Lake" };
+                                           "Frozen Lake", "Echo Throws", "Washed Away" };
     const auto s = scan (names, { kit::Material::sweep, kit::Material::tones, kit::Material::bass });
     ASSERT_EQ (s.presets, (int) names.size());
     ASSERT_GE (s.patterns, (int) names.size() * 8);
