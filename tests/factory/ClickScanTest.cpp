@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,34 @@ std::vector<kit::ScanFinding> sweepClicksNear (const std::string& name, int patt
     return near;
 }
 
+// A place of a preset's pattern on the sweep, with a step planted there or none.
+struct Planted
+{
+    const char* preset;
+    int pattern;
+    double at;
+    float step;
+};
+
+// Around each case the scan finds clicks; they are named `name` where nothing was planted and not where a
+// step was. `playing`, where given, plays at each.
+void expectNamedUnlessPlanted (std::initializer_list<Planted> cases, const std::string& name, const char* playing = nullptr)
+{
+    for (const Planted& c : cases)
+    {
+        const auto near = sweepClicksNear (c.preset, c.pattern, c.at, c.step);
+        EXPECT_FALSE (near.empty()) << c.preset << " " << c.at << " s, step " << c.step;
+        for (const auto& f : near)
+        {
+            if (playing != nullptr)
+            {
+                EXPECT_NE (f.playing.find (playing), std::string::npos) << c.preset << " " << c.at << " s: " << f.playing;
+            }
+            EXPECT_EQ (f.hardEdge == name, c.step == 0.0f) << c.preset << " " << c.at << " s, step " << c.step << ": " << f.hardEdge;
+        }
+    }
+}
+
 } // namespace
 
 // A Warm or Tube drive bends what reaches it as deep as its gain times that level: Talking Steps' vowel
@@ -196,22 +225,10 @@ std::vector<kit::ScanFinding> sweepClicksNear (const std::string& name, int patt
 // hot, at 9.25 s and 9.5 s, is the drive's doing by no measure and is not excused.
 TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
 {
-    struct Case
-    {
-        double at;
-        float step;
-    };
-    for (const Case c : { Case { 9.006, 0.0f }, Case { 10.004, 0.0f }, Case { 9.25, 0.01f }, Case { 9.25, -0.01f },
-                          Case { 9.5, 0.01f }, Case { 9.5, -0.01f } })
-    {
-        const auto near = sweepClicksNear ("Talking Steps", 0, c.at, c.step);
-        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
-        for (const auto& f : near)
-        {
-            EXPECT_NE (f.playing.find ("DRIVE"), std::string::npos) << f.playing;
-            EXPECT_EQ (f.hardEdge == "saturation", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
-        }
-    }
+    const char* p = "Talking Steps";
+    expectNamedUnlessPlanted ({ { p, 0, 9.006, 0.0f }, { p, 0, 10.004, 0.0f }, { p, 0, 9.25, 0.01f }, { p, 0, 9.25, -0.01f },
+                                { p, 0, 9.5, 0.01f }, { p, 0, 9.5, -0.01f } },
+                              "saturation", "DRIVE");
 }
 
 // An echo's own send gate opens and closes over 3 ms straight ramps; only the echo plays their corners,
@@ -221,18 +238,9 @@ TEST (FactoryClickScan, NamesADriveBentByWhatReachesItAndNoStepBesideIt)
 // (2.3 s), is not; nor is a step of 0.05 planted on the repeat, larger than any corner of the sweep there.
 TEST (FactoryClickScan, NamesAnEchoOfItsGateCornerAndNoStepBesideIt)
 {
-    struct Case
-    {
-        double at;
-        float step;
-    };
-    for (const Case c : { Case { 2.191, 0.0f }, Case { 2.3, 0.004f }, Case { 2.3, -0.004f }, Case { 2.191, 0.05f } })
-    {
-        const auto near = sweepClicksNear ("Polymeter Party", 3, c.at, c.step);
-        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
-        for (const auto& f : near)
-            EXPECT_EQ (f.hardEdge == "echo of a gate corner", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
-    }
+    const char* p = "Polymeter Party";
+    expectNamedUnlessPlanted ({ { p, 3, 2.191, 0.0f }, { p, 3, 2.3, 0.004f }, { p, 3, 2.3, -0.004f }, { p, 3, 2.191, 0.05f } },
+                              "echo of a gate corner");
 }
 
 // A light drive makes places of its own where what reaches it is smooth: Half Time Waiter's PAINT DRIVE
@@ -241,21 +249,8 @@ TEST (FactoryClickScan, NamesAnEchoOfItsGateCornerAndNoStepBesideIt)
 // 0.01 planted after the drive while it plays (11.2 s) is not the curve's doing and is not excused.
 TEST (FactoryClickScan, NamesALightDriveMakingItsOwnPlaceAndNoStepBesideIt)
 {
-    struct Case
-    {
-        double at;
-        float step;
-    };
-    for (const Case c : { Case { 10.753, 0.0f }, Case { 11.2, 0.01f }, Case { 11.2, -0.01f } })
-    {
-        const auto near = sweepClicksNear ("Half Time Waiter", 2, c.at, c.step);
-        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
-        for (const auto& f : near)
-        {
-            EXPECT_NE (f.playing.find ("DRIVE"), std::string::npos) << f.playing;
-            EXPECT_EQ (f.hardEdge == "saturation", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
-        }
-    }
+    const char* p = "Half Time Waiter";
+    expectNamedUnlessPlanted ({ { p, 2, 10.753, 0.0f }, { p, 2, 11.2, 0.01f }, { p, 2, 11.2, -0.01f } }, "saturation", "DRIVE");
 }
 
 // A stepped Pitch or Tune value moved by a modulator changes a time player's read rate at once, with no
@@ -265,22 +260,10 @@ TEST (FactoryClickScan, NamesALightDriveMakingItsOwnPlaceAndNoStepBesideIt)
 // planted between two of Last Bar Panic's (5.74 s) is not.
 TEST (FactoryClickScan, NamesAReadRateStepAndNoStepBesideIt)
 {
-    struct Case
-    {
-        const char* preset;
-        int pattern;
-        double at;
-        float step;
-    };
-    for (const Case c : { Case { "Last Bar Panic", 3, 5.643, 0.0f }, Case { "Last Bar Panic", 3, 5.684, 0.0f },
-                          Case { "Last Bar Panic", 3, 5.765, 0.0f }, Case { "Backwards Glance", 7, 6.125, 0.0f },
-                          Case { "Last Bar Panic", 3, 5.74, 0.01f }, Case { "Last Bar Panic", 3, 5.74, -0.01f } })
-    {
-        const auto near = sweepClicksNear (c.preset, c.pattern, c.at, c.step);
-        EXPECT_FALSE (near.empty()) << c.preset << " " << c.at << " s, step " << c.step;
-        for (const auto& f : near)
-            EXPECT_EQ (f.hardEdge == "read rate step", c.step == 0.0f) << c.preset << " " << c.at << " s, step " << c.step << ": " << f.hardEdge;
-    }
+    const char* p = "Last Bar Panic";
+    expectNamedUnlessPlanted ({ { p, 3, 5.643, 0.0f }, { p, 3, 5.684, 0.0f }, { p, 3, 5.765, 0.0f },
+                                { "Backwards Glance", 7, 6.125, 0.0f }, { p, 3, 5.74, 0.01f }, { p, 3, 5.74, -0.01f } },
+                              "read rate step");
 }
 
 // A ring read at a rate above 1.4143 moves to the next interpolation table, whose cutoff is lower: on
@@ -290,22 +273,10 @@ TEST (FactoryClickScan, NamesAReadRateStepAndNoStepBesideIt)
 // Ladder 8's Repeat plays, away from a crossing (7.2 s, 7.5 s), is not.
 TEST (FactoryClickScan, NamesAReadTableSwitchAndNoStepBesideIt)
 {
-    struct Case
-    {
-        const char* preset;
-        int pattern;
-        double at;
-        float step;
-    };
-    for (const Case c : { Case { "Last Bar Panic", 3, 7.847, 0.0f }, Case { "Snare Ladder", 5, 7.964, 0.0f },
-                          Case { "Snare Ladder", 7, 7.357, 0.0f }, Case { "Snare Ladder", 7, 7.2, 0.01f },
-                          Case { "Snare Ladder", 7, 7.5, -0.01f } })
-    {
-        const auto near = sweepClicksNear (c.preset, c.pattern, c.at, c.step);
-        EXPECT_FALSE (near.empty()) << c.preset << " " << c.at << " s";
-        for (const auto& f : near)
-            EXPECT_EQ (f.hardEdge == "read table switch", c.step == 0.0f) << c.preset << " " << c.at << " s: " << f.hardEdge;
-    }
+    expectNamedUnlessPlanted ({ { "Last Bar Panic", 3, 7.847, 0.0f }, { "Snare Ladder", 5, 7.964, 0.0f },
+                                { "Snare Ladder", 7, 7.357, 0.0f }, { "Snare Ladder", 7, 7.2, 0.01f },
+                                { "Snare Ladder", 7, 7.5, -0.01f } },
+                              "read table switch");
 }
 
 // A PAINT REVERSE block plays back what it recorded, and with it a PingPong cell's turn it recorded
@@ -315,19 +286,7 @@ TEST (FactoryClickScan, NamesAReadTableSwitchAndNoStepBesideIt)
 // of the turn, is not.
 TEST (FactoryClickScan, NamesAReplayedTurnTheScanDidNotHearAndNoStepBesideIt)
 {
-    struct Case
-    {
-        double at;
-        float step;
-    };
-    for (const Case c : { Case { 5.618, 0.0f }, Case { 5.58, -0.01f }, Case { 5.595, 0.01f } })
-    {
-        const auto near = sweepClicksNear ("Backwards Glance", 7, c.at, c.step);
-        EXPECT_FALSE (near.empty()) << c.at << " s, step " << c.step;
-        for (const auto& f : near)
-        {
-            EXPECT_NE (f.playing.find ("PAINT REVERSE"), std::string::npos) << c.at << " s: " << f.seconds << " " << f.playing;
-            EXPECT_EQ (f.hardEdge == "replay of an intended edge", c.step == 0.0f) << c.at << " s, step " << c.step << ": " << f.hardEdge;
-        }
-    }
+    const char* p = "Backwards Glance";
+    expectNamedUnlessPlanted ({ { p, 7, 5.618, 0.0f }, { p, 7, 5.58, -0.01f }, { p, 7, 5.595, 0.01f } },
+                              "replay of an intended edge", "PAINT REVERSE");
 }

@@ -389,6 +389,21 @@ double tableGain (double speed, double c, double f)
     return std::hypot (re, im) / std::abs (total);
 }
 
+// The frequency [Hz, from its zero crossings] and peak of what one side plays in the 4 ms that end 32
+// samples before `at` (clear of the place itself); the caller keeps those 4 ms inside the signal.
+std::pair<double, double> heardBefore (const std::vector<float>& x, int at, double fs)
+{
+    const int span = (int) (0.004 * fs), end = at - 32;
+    int crossings = 0;
+    double peak = 0.0;
+    for (int i = end - span + 1; i < end; ++i)
+    {
+        crossings += (x[(size_t) i - 1] < 0.0f) != (x[(size_t) i] < 0.0f) ? 1 : 0;
+        peak = std::max (peak, (double) std::abs (x[(size_t) i]));
+    }
+    return { crossings / 2.0 / (span / fs), peak };
+}
+
 // Whether a time player's read rate crossed from one table to the next (1.4142 to 2) in blocks `first` to
 // `last`, and the level step that switch gives the sine around sample `at` explains the departure: content
 // between the two cutoffs drops (or rises) at once, phase-continuous. The sine's frequency as read is the
@@ -403,19 +418,11 @@ bool switchesTable (const ScanFinding& f, const Stereo& out, const std::vector<P
             const double r0 = playing[(size_t) b - 1].readRates[k], r1 = playing[(size_t) b].readRates[k];
             if (r0 <= 0.0 || r1 <= 0.0 || (r0 <= kTableSwitch) == (r1 <= kTableSwitch))
                 continue;
-            const int span = (int) (0.004 * fs), end = at - 32;
-            if (end - span < 0)
+            if (at - 32 - (int) (0.004 * fs) < 0)
                 continue;
             for (const auto* side : { &out.left, &out.right })
             {
-                int crossings = 0;
-                double peak = 0.0;
-                for (int i = end - span + 1; i < end; ++i)
-                {
-                    crossings += ((*side)[(size_t) i - 1] < 0.0f) != ((*side)[(size_t) i] < 0.0f) ? 1 : 0;
-                    peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
-                }
-                const double heard = crossings / 2.0 / (span / fs);        // [Hz]
+                const auto [heard, peak] = heardBefore (*side, at, fs);
                 const double read = heard / std::max (r0, r1) / (fs / 2.0);  // of Nyquist, as recorded
                 double change = 0.0;
                 for (const double c : { 0.0, 0.25, 0.5, 0.75 })
@@ -447,19 +454,11 @@ bool stepsReadRate (const ScanFinding& f, const Stereo& out, const std::vector<P
             const double step = r1 / r0 / (before > 0.0 ? r0 / before : 1.0);
             if (std::abs (12.0 * std::log2 (step)) < 0.25)
                 continue;
-            const int span = (int) (0.004 * fs), end = at - 32;
-            if (end - span < 1)
+            if (at - 32 - (int) (0.004 * fs) < 0)
                 continue;
             for (const auto* side : { &out.left, &out.right })
             {
-                int crossings = 0;
-                double peak = 0.0;
-                for (int i = end - span + 1; i < end; ++i)
-                {
-                    crossings += ((*side)[(size_t) i - 1] < 0.0f) != ((*side)[(size_t) i] < 0.0f) ? 1 : 0;
-                    peak = std::max (peak, (double) std::abs ((*side)[(size_t) i]));
-                }
-                const double heard = crossings / 2.0 / (span / fs);  // [Hz]
+                const auto [heard, peak] = heardBefore (*side, at, fs);
                 std::vector<float> sine (2 * kHalf);
                 double phase = 0.0;
                 for (int i = 0; i < 2 * kHalf; ++i)
