@@ -50,8 +50,7 @@ struct Playing
     bool pingPong = false;
 };
 
-// How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
-// with them their corners, fall there.
+// Whether effect slot gate `gate` opens or closes over blocks `first` to `last`.
 bool gateMoves (const std::vector<Playing>& playing, size_t gate, int first, int last)
 {
     const int from = std::max (first - 1, 0);
@@ -64,6 +63,8 @@ bool gateMoves (const std::vector<Playing>& playing, size_t gate, int first, int
     return false;
 }
 
+// How many effect slots open or close over blocks `first` to `last`: their gates' 3 ms linear ramps, and
+// with them their corners, fall there.
 int movingGates (const std::vector<Playing>& playing, int first, int last)
 {
     int moving = 0;
@@ -452,9 +453,7 @@ bool stepsReadRate (const ScanFinding& f, const Stereo& out, const std::vector<P
             if (r0 <= 0.0 || r1 <= 0.0)
                 continue;
             const double step = r1 / r0 / (before > 0.0 ? r0 / before : 1.0);
-            if (std::abs (12.0 * std::log2 (step)) < 0.25)
-                continue;
-            if (at - 32 - (int) (0.004 * fs) < 0)
+            if (std::abs (12.0 * std::log2 (step)) < 0.25 || at - 32 - (int) (0.004 * fs) < 0)
                 continue;
             for (const auto* side : { &out.left, &out.right })
             {
@@ -756,8 +755,12 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
         // The gate must turn within its ramp's length before the place (a departure shows at a corner or
         // within the predictor's reach after it), as near as the host blocks tell.
         const int ramp = (int) (0.003 * fs);
-        const int cornerFirst = std::max (0, (at - ramp - 32) / settings.block);
-        const int cornerLast = std::min ((int) playing.size() - 1, (at + 32) / settings.block);
+        const auto cornerBlocks = [&] (int sample)
+        {
+            return std::pair { std::max (0, (sample - ramp - 32) / settings.block),
+                               std::min ((int) playing.size() - 1, (sample + 32) / settings.block) };
+        };
+        const auto [cornerFirst, cornerLast] = cornerBlocks (at);
         if (! chord && f.click)
             if (const int slots = movingGates (playing, cornerFirst, cornerLast); slots > 0 && f.size <= gateCornerSize (rec.out, at, slots, fs))
                 addName (f.hardEdge, "effect gate corner");
@@ -779,9 +782,10 @@ std::vector<ScanFinding> scanPattern (const nib::Bank& bank, int pattern, const 
             && echoesFrom (f.seconds, now, fs, [&] (int echo, double source)
                            {
                                const int from = start + (int) std::lround (source * fs);
-                               const int a = std::max (0, (from - ramp - 32) / settings.block);
-                               const int b = std::min ((int) playing.size() - 1, (from + 32) / settings.block);
-                               return from > 0 && a <= b && gateMoves (playing, kEchoGates[(size_t) echo], a, b)
+                               if (from <= 0)
+                                   return false;
+                               const auto [a, b] = cornerBlocks (from);
+                               return a <= b && gateMoves (playing, kEchoGates[(size_t) echo], a, b)
                                    && f.size <= gateCornerSize (rec.out, from, 1, fs);
                            }))
             f.hardEdge = "echo of a gate corner";
