@@ -178,6 +178,22 @@ namespace
                  kit::sawChord ({ 146.83, 185.0, 220.0, 293.66 }, kFs, n, 0.4f, 5500.0) };
     }
 
+    // A stage switched to a comb at sample `on`, over `input`, with periods of `periodL` and `periodR`
+    // samples: the comb starts from a cleared line there.
+    kit::Stereo combSwitchedOn (const kit::Stereo& input, int on, double periodL, double periodR, double reso)
+    {
+        FilterStage stage;
+        stage.prepare (kFs);
+        kit::Stereo io = input;
+        fxprobe::run (stage, io, [&] (int pos)
+        {
+            if (pos == on)
+                stage.setMode (MultiFilter::kComb);
+            stage.set (kFs / periodL, kFs / periodR, reso, 0.0);
+        });
+        return io;
+    }
+
     // No click (3x the local envelope) and no burst above 12 kHz (20 dB) on either side, from 1024
     // samples before `at` to 4096 after.
     void expectSmoothAround (const kit::Stereo& io, int at, const std::string& what)
@@ -202,18 +218,7 @@ TEST (Filter, CombSwitchedOnLetsItsFirstEchoRiseInsteadOfStepping)
     const int on = 13072;  // both chords stand near their peaks here: a step in would be large
     const kit::Stereo chords = twoChords (36000);
     for (const double reso : { 0.0, 0.6 })
-    {
-        FilterStage stage;
-        stage.prepare (kFs);
-        kit::Stereo io = chords;
-        fxprobe::run (stage, io, [&] (int pos)
-        {
-            if (pos == on)
-                stage.setMode (MultiFilter::kComb);
-            stage.set (kFs / 332.0, kFs / 250.0, reso, 0.0);
-        });
-        expectSmoothAround (io, on, "resonance " + std::to_string (reso));
-    }
+        expectSmoothAround (combSwitchedOn (chords, on, 332.0, 250.0, reso), on, "resonance " + std::to_string (reso));
 }
 
 TEST (Filter, CombSwitchedOnOverHeldTonesBringsInItsFirstEchoWithoutACorner)
@@ -227,15 +232,7 @@ TEST (Filter, CombSwitchedOnOverHeldTonesBringsInItsFirstEchoWithoutACorner)
                               kit::heldTones ({ 6272.0 }, kFs, n, 0.5f, 2400, n) };
     for (const double reso : { 0.0, 0.6 })
     {
-        FilterStage stage;
-        stage.prepare (kFs);
-        kit::Stereo io = tones;
-        fxprobe::run (stage, io, [&] (int pos)
-        {
-            if (pos == on)
-                stage.setMode (MultiFilter::kComb);
-            stage.set (kFs / 120.0, kFs / 96.0, reso, 0.0);
-        });
+        const kit::Stereo io = combSwitchedOn (tones, on, 120.0, 96.0, reso);
         for (const auto* side : { &io.left, &io.right })
         {
             const auto click = kit::worst (kit::smoothClickProfile (*side), on - 1024, on + 4096);
