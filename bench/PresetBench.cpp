@@ -29,14 +29,10 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 constexpr int kSeconds = 8;  // four bars at 120 BPM
 
-void needJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI init;
-}
-
 void playPreset (benchmark::State& state, int index)
 {
-    needJuce();
+    // Held by the benchmark, not by a static: JUCE must shut down before the exit handlers run.
+    const juce::ScopedJuceInitialiser_GUI juce;
     juce::ScopedNoDenormals noDenormals;
     hostplay::Player player (kRate, kBlock);
     if (! player.load (index))
@@ -84,7 +80,7 @@ void playPreset (benchmark::State& state, int index)
 // A fresh instance prepared for the first time (construction not timed).
 void PrepareFirst (benchmark::State& state)
 {
-    needJuce();
+    const juce::ScopedJuceInitialiser_GUI juce;
     hostplay::ignoreUserPresets();
     for (auto _ : state)
     {
@@ -104,7 +100,7 @@ void PrepareFirst (benchmark::State& state)
 // four seconds of the busiest preset, so every delay line holds sound that the prepare has to clear.
 void PrepareAgain (benchmark::State& state)
 {
-    needJuce();
+    const juce::ScopedJuceInitialiser_GUI juce;
     juce::ScopedNoDenormals noDenormals;
     hostplay::Player player (kRate, kBlock);
     int busiest = 0;
@@ -140,7 +136,7 @@ size_t residentBytes()
 // Heap and resident memory one constructed and prepared instance adds.
 void InstanceMemory (benchmark::State& state)
 {
-    needJuce();
+    const juce::ScopedJuceInitialiser_GUI juce;
     hostplay::ignoreUserPresets();
     double heap = 0.0, resident = 0.0;
     for (auto _ : state)
