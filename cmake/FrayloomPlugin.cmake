@@ -45,3 +45,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set_property(TARGET FrayloomPro_LV2 APPEND PROPERTY LINK_DEPENDS "${FRAYLOOM_ROOT}/cmake/FrayloomLv2.map")
   endif()
 endif()
+
+# The framework's LV2 writer labels the choice parameters' scale points with normalised values inside a
+# plain range; hosts send what a label carries, so those values must be plain. This step runs after the
+# framework's own, which writes dsp.ttl at every link of the LV2 binary.
+if(TARGET FrayloomPro_LV2)
+  add_executable(lv2_scale_points "${FRAYLOOM_ROOT}/tools/lv2_scale_points.cpp")
+  target_link_libraries(lv2_scale_points PRIVATE frayloom_core frayloom_warnings)
+  add_dependencies(FrayloomPro_LV2 lv2_scale_points)
+  add_custom_command(TARGET FrayloomPro_LV2 POST_BUILD
+    COMMAND lv2_scale_points "$<TARGET_FILE_DIR:FrayloomPro_LV2>/dsp.ttl"
+    VERBATIM)
+endif()

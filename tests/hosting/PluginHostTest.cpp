@@ -8,6 +8,7 @@
 #include "hosting/HostFixture.h"
 #include "hosting/Signals.h"
 #include "hosting/TestStates.h"
+#include "model/ParameterHost.h"
 
 using namespace hosting;
 
@@ -409,6 +410,49 @@ TEST (CrossFormat, StateFromOneFormatRestoresInTheOther)
         const auto again = pluginState (*to);
         ASSERT_TRUE (again.has_value());
         EXPECT_TRUE (*again == *saved) << again->toString() << "\n" << saved->toString();
+    }
+}
+
+// A host that offers the LV2 bundle's labels (generic controls, automation lanes) sends the value a
+// label carries; the plug-in must read it as the choice the label names.
+TEST (Lv2Host, ChoicesSetByTheirLabelsReachThePluginAsThoseChoices)
+{
+    ASSERT_TRUE (plugins().lv2.name.isNotEmpty()) << "plug-in not found";
+    struct Row
+    {
+        const char* id;
+        const char* label;
+        double stored;  // the plug-in's plain value for that choice
+    };
+    const Row rows[] = {
+        { "routing", "Parallel", 2 },     { "routing", "Paint > Slice", 1 }, { "slicePattern", "16", 15 },
+        { "slicePattern", "9", 8 },       { "paintPattern", "2", 1 },        { "switch", "Bar", 3 },
+        { "midi", "Hold", 2 },            { "mixMode", "Equal Power", 1 },   { "lane5", "Off", 0 },
+    };
+    nib::ParameterHost own;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " " + row.label);
+        auto p = plugins().create (plugins().lv2);
+        ASSERT_NE (p, nullptr) << plugins().error;
+        p->enableAllBuses();
+        p->prepareToPlay (48000.0, 512);
+        auto* param = hostedParameter (*p, row.id);
+        ASSERT_NE (param, nullptr);
+        // JUCE's LV2 host finds the label among the bundle's scale points and sends its value.
+        param->setValueNotifyingHost (param->getValueForText (row.label));
+
+        TestPlayHead head;
+        render (*p, noise (2, 1024), head);
+        const auto block = pluginState (*p);
+        ASSERT_TRUE (block.has_value());
+        const auto xml = stateXml (*block);
+        ASSERT_NE (xml, nullptr);
+        const auto stored = storedValue (*xml, row.id).getDoubleValue();
+        EXPECT_EQ (stored, row.stored);
+        auto* ownParam = own.state.getParameter (row.id);
+        ASSERT_NE (ownParam, nullptr);
+        EXPECT_EQ (ownParam->getText (ownParam->convertTo0to1 ((float) stored), 1024), juce::String (row.label));
     }
 }
 

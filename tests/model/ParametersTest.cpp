@@ -1,36 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "model/Parameters.h"
+#include "model/ParameterHost.h"
 
 #include <clocale>
 #include <locale>
 
 namespace
 {
-    // The smallest processor that can own a parameter state built from the layout.
-    struct Host : juce::AudioProcessor
-    {
-        Host() : juce::AudioProcessor (BusesProperties()), state (*this, nullptr, "STATE", nib::createParameterLayout()) {}
-
-        const juce::String getName() const override { return "Host"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState state;
-    };
+    using Host = nib::ParameterHost;
 
     enum Kind { Db, Percent, Tempo, Switch, Choice };
 
