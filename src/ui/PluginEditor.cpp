@@ -40,8 +40,8 @@ void Editor::paintOverChildren (juce::Graphics&)
 {
     // A new window's first picture makes JUCE place the window again, which drops its size hints.
     // (The editor's own paint is skipped where the content covers it; this one always runs.)
-    if (holdAfterPaint && heldWindow != nullptr)
-        ui::holdWindowSize (*heldWindow);
+    if (holdAfterPaint)
+        holdWindowSize();
     holdAfterPaint = false;
 }
 
@@ -71,14 +71,43 @@ void Editor::holdWindow()
         if (heldWindow != nullptr)
             heldWindow->addComponentListener (this);
     }
-    if (heldWindow != nullptr)
-        ui::holdWindowSize (*heldWindow);
+    keepWindow();
     holdAfterPaint = heldWindow != nullptr;
 }
 
-void Editor::componentMovedOrResized (juce::Component& window, bool, bool)
+void Editor::keepWindow()
 {
-    ui::holdWindowSize (window);
+    if (heldWindow == nullptr || keeping)
+        return;
+    const juce::ScopedValueSetter<bool> scope (keeping, true);
+
+    // A window manager that sized the window anyway squeezed the editor with it: the editor asks for
+    // its own size again, once for each size it is given (one that insists, a tiling one, would
+    // otherwise answer every request with its size again).
+    const auto own = sizeAt (appliedScale);
+    const juce::Point<int> windowSize (heldWindow->getWidth(), heldWindow->getHeight());
+    if (getWidth() == own.x && getHeight() == own.y)
+        refusedSize = {};
+    else if (windowSize != refusedSize)
+    {
+        refusedSize = windowSize;
+        setSize (own.x, own.y);
+    }
+    holdWindowSize();
+}
+
+void Editor::holdWindowSize()
+{
+    // The window's frame around the editor, around the editor's own size.
+    const auto own = sizeAt (appliedScale);
+    if (heldWindow != nullptr)
+        ui::holdWindowSize (*heldWindow, heldWindow->getWidth() - getWidth() + own.x,
+                            heldWindow->getHeight() - getHeight() + own.y);
+}
+
+void Editor::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    keepWindow();
 }
 
 void Editor::componentBeingDeleted (juce::Component& window)
@@ -87,15 +116,20 @@ void Editor::componentBeingDeleted (juce::Component& window)
     heldWindow = nullptr;
 }
 
+juce::Point<int> Editor::sizeAt (float scale)
+{
+    // Nearest whole pixel, halves to even.
+    return { (int) std::nearbyint ((double) ui::Content::kWidth * scale), (int) std::nearbyint ((double) ui::Content::kHeight * scale) };
+}
+
 void Editor::applyScale (float scale)
 {
     scale = std::isfinite (scale) ? juce::jlimit (0.5f, 2.0f, scale) : 1.0f;
     processor.uiScale.exchange (scale);
     appliedScale = scale;
     content.setTransform (juce::AffineTransform::scale (scale));
-    // Nearest whole pixel, halves to even.
-    setSize ((int) std::nearbyint ((double) ui::Content::kWidth * scale),
-             (int) std::nearbyint ((double) ui::Content::kHeight * scale));
+    const auto size = sizeAt (scale);
+    setSize (size.x, size.y);
 }
 
 void Editor::timerCallback()
@@ -104,6 +138,16 @@ void Editor::timerCallback()
     if (const float stored = processor.uiScale.load(); stored != appliedScale)
         applyScale (stored);
     content.refresh();
+
+    // JUCE drops a window's picture after 3 s without painting and places the window again when it
+    // makes the next one, which under a framing window manager moved the window down by the frame's
+    // title after every pause. Painting what is pending now and then keeps the picture.
+    if (heldWindow != nullptr && ++ticksSinceFlush >= kFlushTicks)
+    {
+        ticksSinceFlush = 0;
+        if (auto* peer = heldWindow->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
 }
 
 } // namespace nib

@@ -33,19 +33,29 @@ public:
     ui::Content content;
 
     static constexpr int kRefreshMs = 33;
+    static constexpr int kFlushTicks = 30;   // about once a second, well within JUCE's 3 s
 
 private:
     void timerCallback() override;
 
-    // In the Standalone app the editor's window is the app's own: the editor keeps the window
-    // manager from resizing it, at whatever size the scale gives. A host's window is left alone.
+    // The editor's size at a scale: the layout's, to the nearest whole pixel.
+    static juce::Point<int> sizeAt (float scale);
+
+    // In the Standalone app the editor's window is the app's own: the editor keeps it at the size the
+    // scale gives and where it stands, and keeps the window manager from resizing it. A host's window
+    // is left alone.
     void holdWindow();
+    void keepWindow();
+    void holdWindowSize();
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
 
     float appliedScale = 1.0f;
     juce::Component* heldWindow = nullptr;
     bool holdAfterPaint = false;
+    bool keeping = false;
+    juce::Point<int> refusedSize;   // a window size the editor has already answered with its own
+    int ticksSinceFlush = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Editor)
 };
