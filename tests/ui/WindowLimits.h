@@ -16,7 +16,24 @@ struct WindowSizeLimits
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
 
     bool fixedAt (int w, int h) const { return hasMin && hasMax && minW == w && maxW == w && minH == h && maxH == h; }
+
+    juce::String text() const
+    {
+        return juce::String ("min ") + (hasMin ? "" : "(unset) ") + juce::String (minW) + " x " + juce::String (minH) + ", max "
+             + (hasMax ? "" : "(unset) ") + juce::String (maxW) + " x " + juce::String (maxH);
+    }
 };
 WindowSizeLimits windowSizeLimits (juce::Component& window);
+
+// Where a desktop window's own area (inside any frame of the window manager's) stands on the screen
+// and how large it is, as the X server has it, in physical pixels; empty while it is not shown.
+juce::Rectangle<int> windowArea (juce::Component& window);
+
+// Asks for a desktop window to get another size, as another program does (xdotool windowsize): the
+// window manager decides, and the window learns the outcome as it learns any other.
+void requestWindowSize (juce::Component& window, int width, int height);
+
+// True when a window manager has taken over the placing of the display's windows.
+bool windowManagerRunning();
 
 } // namespace uitest

@@ -7,12 +7,6 @@
 
 namespace
 {
-    juce::String describe (const uitest::WindowSizeLimits& h)
-    {
-        return juce::String ("min ") + (h.hasMin ? "" : "(unset) ") + juce::String (h.minW) + " x " + juce::String (h.minH) + ", max "
-             + (h.hasMax ? "" : "(unset) ") + juce::String (h.maxW) + " x " + juce::String (h.maxH);
-    }
-
     // The Standalone app's processor and its window as JUCE's Standalone wrapper builds it: a
     // document window with its own title bar, not resizable, holding the editor.
     struct StandaloneWindow
@@ -84,6 +78,6 @@ TEST (EditorWindow, TheStandaloneWindowHasAFixedSizeAtEveryScaleAndAfterAMove)
         EXPECT_GE (window.getHeight(), step.editorH) << step.what;
         const auto hints = uitest::windowSizeLimits (window);
         EXPECT_TRUE (hints.fixedAt (window.getWidth(), window.getHeight()))
-            << step.what << ": window " << window.getWidth() << " x " << window.getHeight() << ", " << describe (hints);
+            << step.what << ": window " << window.getWidth() << " x " << window.getHeight() << ", " << hints.text();
     }
 }

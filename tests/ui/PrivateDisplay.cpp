@@ -1,0 +1,199 @@
+#include "PrivateDisplay.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace uitest
+{
+
+namespace
+{
+    juce::String findProgram (const juce::String& program)
+    {
+        for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+            if (auto file = juce::File (dir).getChildFile (program); file.existsAsFile())
+                return file.getFullPathName();
+        return {};
+    }
+
+    std::vector<char*> nullTerminated (std::vector<std::string>& strings)
+    {
+        std::vector<char*> pointers;
+        for (auto& s : strings)
+            pointers.push_back (s.data());
+        pointers.push_back (nullptr);
+        return pointers;
+    }
+
+    // Starts a program with `display` as its DISPLAY and `extraEnv` ("NAME=value") added; `keepFd`
+    // stays open in it, and its output goes to `outFd` (else nowhere). It is sent SIGTERM when the
+    // thread that started it ends, so a test that dies leaves nothing running.
+    pid_t spawn (const juce::String& path, const juce::StringArray& args, const juce::String& display,
+                 const juce::StringArray& extraEnv = {}, int keepFd = -1, int outFd = -1)
+    {
+        std::vector<std::string> argStrings { path.toStdString() };
+        for (const auto& a : args)
+            argStrings.push_back (a.toStdString());
+
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp (*e, "DISPLAY=", 8) != 0)
+                envStrings.emplace_back (*e);
+        if (display.isNotEmpty())
+            envStrings.push_back ("DISPLAY=" + display.toStdString());
+        for (const auto& e : extraEnv)
+            envStrings.push_back (e.toStdString());
+
+        // Built before the fork: the new process only calls what is safe after one.
+        auto argv = nullTerminated (argStrings);
+        auto envp = nullTerminated (envStrings);
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit (127);
+            // Quiet unless asked: the programs' own notes would fill the test's log.
+            const int null = open ("/dev/null", O_RDWR);
+            dup2 (null, 0);
+            dup2 (outFd >= 0 ? outFd : null, 1);
+            dup2 (outFd >= 0 ? outFd : null, 2);
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != keepFd)
+                    close (fd);
+            execve (argv[0], argv.data(), envp.data());
+            _exit (127);
+        }
+        return pid;
+    }
+
+    void stop (pid_t& pid)
+    {
+        if (pid <= 0)
+            return;
+        kill (pid, SIGTERM);
+        for (int i = 0; i < 200; ++i)
+        {
+            if (waitpid (pid, nullptr, WNOHANG) == pid)
+            {
+                pid = -1;
+                return;
+            }
+            usleep (10000);
+        }
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, int height)
+{
+    const auto xvfb = findProgram ("Xvfb");
+    if (xvfb.isEmpty())
+    {
+        problem = "Xvfb is not installed (scripts/setup installs it)";
+        return;
+    }
+
+    // The server picks a free display itself and writes its number once it accepts connections.
+    int fds[2];
+    if (pipe (fds) != 0)
+    {
+        problem = "no pipe";
+        return;
+    }
+    server = spawn (xvfb,
+                    { "-displayfd", juce::String (fds[1]), "-screen", "0", juce::String (width) + "x" + juce::String (height) + "x24",
+                      "-nolisten", "tcp" },
+                    {}, {}, fds[1]);
+    close (fds[1]);
+    juce::String number;
+    pollfd pfd { fds[0], POLLIN, 0 };
+    for (char c = 0; poll (&pfd, 1, 20000) > 0 && read (fds[0], &c, 1) == 1 && c != '\n';)
+        number << juce::String::charToString (c);
+    close (fds[0]);
+    if (! number.containsOnly ("0123456789") || number.isEmpty())
+    {
+        problem = "Xvfb did not start";
+        stop (server);
+        return;
+    }
+    name = ":" + number;
+
+    if (windowManager.isNotEmpty())
+    {
+        const auto path = findProgram (windowManager);
+        if (path.isEmpty())
+            problem = windowManager + " is not installed (scripts/setup installs it)";
+        else
+            manager = spawn (path, {}, name);
+    }
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    stop (manager);
+    stop (server);
+}
+
+PrivateDisplay::Run PrivateDisplay::runTest (const juce::String& fullTestName, const char* marker, int timeoutSeconds) const
+{
+    Run run;
+    int fds[2];
+    if (name.isEmpty() || pipe (fds) != 0)
+        return run;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    pid_t pid = spawn (self, { "--gtest_filter=" + fullTestName, "--gtest_color=no" }, name, { juce::String (marker) + "=1" },
+                       -1, fds[1]);
+    close (fds[1]);
+
+    juce::MemoryOutputStream output;
+    bool timedOut = false;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutSeconds * 1000;
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        pollfd pfd { fds[0], POLLIN, 0 };
+        const int ready = now < end ? poll (&pfd, 1, (int) (end - now)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+        {
+            timedOut = true;
+            output << "\n(stopped after " << timeoutSeconds << " s)";
+            break;
+        }
+        char buffer[4096];
+        const auto n = read (fds[0], buffer, sizeof (buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        output.write (buffer, (size_t) n);
+    }
+    close (fds[0]);
+
+    if (timedOut)
+        stop (pid);
+    else if (int status = 0; waitpid (pid, &status, 0) == pid)
+    {
+        if (WIFEXITED (status))
+            run.exitCode = WEXITSTATUS (status);
+        else if (WIFSIGNALED (status))
+            output << "\n(ended by signal " << WTERMSIG (status) << ")";
+    }
+    run.output = output.toString();
+    return run;
+}
+
+} // namespace uitest

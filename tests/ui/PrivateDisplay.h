@@ -1,0 +1,41 @@
+#pragma once
+
+// An X server of a test's own, with a window manager of its own, for tests that show how a window
+// manager treats a window. The editor tests share one display (xvfb-run around ctest), and only one
+// window manager can run on a display: these never touch it.
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+namespace uitest
+{
+
+class PrivateDisplay
+{
+public:
+    // `windowManager`: a program on the PATH (twm, openbox), or empty for none. Both processes end
+    // with this object, and with the test process should it die first.
+    explicit PrivateDisplay (const juce::String& windowManager, int width = 2560, int height = 1600);
+    ~PrivateDisplay();
+
+    juce::String name;      // ":N" once the server runs
+    juce::String problem;   // why it does not, or why the window manager could not start
+
+    // Runs this test program again on the display with only the named test selected and `marker`
+    // set in its environment (to 1), and returns its exit code and output; -1 when it had to be
+    // stopped after `timeoutSeconds`.
+    struct Run
+    {
+        int exitCode = -1;
+        juce::String output;
+    };
+    Run runTest (const juce::String& fullTestName, const char* marker, int timeoutSeconds = 120) const;
+
+private:
+    pid_t server = -1, manager = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (PrivateDisplay)
+};
+
+} // namespace uitest

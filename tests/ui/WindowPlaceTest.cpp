@@ -1,0 +1,143 @@
+// The Standalone app's window as a user meets it under a window manager: it keeps its place through
+// pauses with a repaint after them and through SIZE changes, its size hints always say the editor's
+// own size, and when the window manager resizes it anyway the editor asks for its own size again.
+//
+// Each test starts an X server and a window manager of its own and runs itself again there (the
+// editor tests share one display, on which a window manager would disturb the others).
+
+#include "PrivateDisplay.h"
+#include "ui/UiKit.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr const char* kProbe = "FRAYLOOM_WINDOW_PLACE_PROBE";
+
+    bool onOwnDisplay()
+    {
+        return juce::SystemStats::getEnvironmentVariable (kProbe, {}).isNotEmpty();
+    }
+
+    void runOnOwnDisplay (const juce::String& windowManager)
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        uitest::PrivateDisplay display (windowManager);
+        ASSERT_TRUE (display.problem.isEmpty()) << display.problem;
+        const auto run = display.runTest (juce::String (info->test_suite_name()) + "." + info->name(), kProbe);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+    }
+
+    // Whether the editor was ever smaller than its own size: the window manager resized the window.
+    struct SqueezeWatch : juce::ComponentListener
+    {
+        explicit SqueezeWatch (juce::Component& c) : editor (c) { editor.addComponentListener (this); }
+        ~SqueezeWatch() override { editor.removeComponentListener (this); }
+        void componentMovedOrResized (juce::Component& c, bool, bool) override { squeezed |= c.getWidth() < own.x || c.getHeight() < own.y; }
+
+        juce::Component& editor;
+        juce::Point<int> own { editor.getWidth(), editor.getHeight() };
+        bool squeezed = false;
+    };
+
+    // `resizesAnyway`: the window manager carries out a resize that the size hints forbid.
+    void keepsPlaceAndSize (bool windowManager, bool resizesAnyway)
+    {
+        if (windowManager)
+        {
+            ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+        }
+
+        // JUCE's Standalone window, as the app opens it on a first start (no stored place).
+        plugintest::ScratchPresetFolder folder;
+        juce::StandaloneFilterWindow window ("Frayloom Pro",
+                                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                             nullptr, false);
+        window.setVisible (true);
+        auto* editor = dynamic_cast<nib::Editor*> (window.getAudioProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        auto& c = editor->content;
+        ASSERT_TRUE (uitest::waitFor ([&] { return ! uitest::windowArea (window).isEmpty(); }));
+        // The window manager frames the window and JUCE places it once more at its first picture.
+        uitest::pumpMessages (500);
+        const auto place = uitest::windowArea (window).getPosition();
+
+        // At 100 % the window is 1282 x 858 around the 1280 x 800 editor: title bar, the note that
+        // the input is muted, and a border.
+        const int frameW = 1282 - 1280, frameH = 858 - 800;
+        const auto check = [&] (const juce::String& step, int editorW, int editorH)
+        {
+            const int windowW = editorW + frameW, windowH = editorH + frameH;
+            const auto done = [&]
+            {
+                return editor->getWidth() == editorW && editor->getHeight() == editorH
+                    && uitest::windowArea (window) == juce::Rectangle<int> (place.x, place.y, windowW, windowH)
+                    && uitest::windowSizeLimits (window).fixedAt (windowW, windowH);
+            };
+            // A window that would move or lose its hints does so within this time; one that is
+            // still on its way gets the rest.
+            uitest::pumpMessages (500);
+            uitest::waitFor (done, 5000);
+            EXPECT_EQ (editor->getWidth(), editorW) << step;
+            EXPECT_EQ (editor->getHeight(), editorH) << step;
+            EXPECT_EQ (uitest::windowArea (window), juce::Rectangle<int> (place.x, place.y, windowW, windowH)) << step;
+            const auto hints = uitest::windowSizeLimits (window);
+            EXPECT_TRUE (hints.fixedAt (windowW, windowH)) << step << ": " << hints.text();
+        };
+        check ("opened", 1280, 800);
+
+        {
+            SqueezeWatch watch (*editor);
+            uitest::requestWindowSize (window, 1000, 700);
+            check ("resized to 1000 x 700 by another program", 1280, 800);
+            if (resizesAnyway)
+            {
+                EXPECT_TRUE (watch.squeezed) << "the window manager did not resize the window";
+            }
+        }
+
+        // Pauses, each ended by a click on a page tab, which repaints. JUCE drops a window's picture
+        // after 3 s without painting.
+        uitest::Mouse mouse (c);
+        for (int i = 0; i < 3; ++i)
+        {
+            uitest::pumpMessages (3500);
+            mouse.click (nib::ui::Content::tabArea ((i + 1) % 2).getCentre().toFloat());
+            check ("pause " + juce::String (i + 1) + " and a click on a tab", 1280, 800);
+        }
+
+        uitest::MenuCapture menus;
+        for (const auto& [percent, w, h] : { std::tuple { 115, 1472, 920 }, std::tuple { 100, 1280, 800 } })
+        {
+            mouse.click (mouse.centreOf (c.sizeChip));
+            menus.choose (percent);
+            check ("SIZE " + juce::String (percent) + " %", w, h);
+        }
+    }
+}
+
+TEST (StandaloneWindowPlace, UnderTwm)
+{
+    if (! onOwnDisplay())
+        return runOnOwnDisplay ("twm");
+    keepsPlaceAndSize (true, true);
+}
+
+TEST (StandaloneWindowPlace, UnderOpenbox)
+{
+    if (! onOwnDisplay())
+        return runOnOwnDisplay ("openbox");
+    // Openbox keeps to the hints and leaves the window at its size.
+    keepsPlaceAndSize (true, false);
+}
+
+TEST (StandaloneWindowPlace, WithoutAWindowManager)
+{
+    if (! onOwnDisplay())
+        return runOnOwnDisplay ({});
+    keepsPlaceAndSize (false, true);
+}
