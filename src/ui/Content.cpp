@@ -198,7 +198,7 @@ void Content::resized()
         juce::Component* component;
         int width, gap;
     };
-    auto header = area.removeFromTop (52).reduced (0, 10);
+    auto header = area.removeFromTop (kHeaderBand).reduced (0, 10);
     header.removeFromLeft (250);  // the title
     for (const auto& s : { Slot { &prevChip, 26, 4 }, Slot { &presetChip, 260, 4 }, Slot { &nextChip, 26, 8 },
                            Slot { &favChip, 44, 4 }, Slot { &saveChip, 52, 0 } })
@@ -277,23 +277,43 @@ void Content::paint (juce::Graphics& g)
 {
     g.fillAll (col::background);
 
-    const auto titleFont = font (19.0f, Weight::Bold, 0.02f);
-    g.setColour (col::text);
-    g.setFont (titleFont);
-    g.drawText (kTitle, juce::Rectangle<float> (16.0f, 10.0f, 240.0f, 32.0f), juce::Justification::centredLeft, false);
+    // A playing tick asks for a few small areas far apart (a tab's step dots, steps of the wave
+    // strip, the meter), which the window paints in one pass: the clip is their list, and its bounds
+    // span nearly the whole window. A shape is rasterised over those bounds and then cut by every
+    // gap of the list, so each part is drawn only where the pass reaches it, clipped to its own band.
+    const auto part = [&g] (juce::Rectangle<int> band, auto&& draw)
+    {
+        if (! g.clipRegionIntersects (band))
+            return;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (band);
+        draw();
+    };
 
-    const float w = std::ceil (titleFont.getStringWidthFloat (kTitle));
-    drawTag (g, { 16.0f + w + 8.0f, 18.0f, 32.0f, 16.0f }, "PRO", true, col::slice);
+    part (getLocalBounds().removeFromTop (kHeaderBand), [&]
+    {
+        const auto titleFont = font (19.0f, Weight::Bold, 0.02f);
+        g.setColour (col::text);
+        g.setFont (titleFont);
+        g.drawText (kTitle, juce::Rectangle<float> (16.0f, 10.0f, 240.0f, 32.0f), juce::Justification::centredLeft, false);
 
-    g.setColour (col::dim);
-    g.setFont (font (9.5f, Weight::Medium, 0.0f));
-    g.drawText (kMaker, juce::Rectangle<float> (16.0f + w + 48.0f, 10.0f, 140.0f, 32.0f), juce::Justification::centredLeft, false);
+        const float w = std::ceil (titleFont.getStringWidthFloat (kTitle));
+        drawTag (g, { 16.0f + w + 8.0f, 18.0f, 32.0f, 16.0f }, "PRO", true, col::slice);
 
-    paintTab (g, 0, page == 0);
-    paintTab (g, 1, page == 1);
+        g.setColour (col::dim);
+        g.setFont (font (9.5f, Weight::Medium, 0.0f));
+        g.drawText (kMaker, juce::Rectangle<float> (16.0f + w + 48.0f, 10.0f, 140.0f, 32.0f), juce::Justification::centredLeft, false);
+    });
 
-    const float h = (float) getHeight(), band = std::min (h, (float) kMasterBand);
-    drawPanel (g, { 12.0f, h - band + 6.0f, std::max (0.0f, (float) getWidth() - 24.0f), std::max (0.0f, band - 12.0f) }, 9.0f);
+    // The outline's stroke reaches a quarter pixel beyond the tab.
+    for (int m = 0; m < 2; ++m)
+        part (tabArea (m).expanded (2), [&] { paintTab (g, m, page == m); });
+
+    part (getLocalBounds().removeFromBottom (kMasterBand), [&]
+    {
+        const float h = (float) getHeight(), band = std::min (h, (float) kMasterBand);
+        drawPanel (g, { 12.0f, h - band + 6.0f, std::max (0.0f, (float) getWidth() - 24.0f), std::max (0.0f, band - 12.0f) }, 9.0f);
+    });
 }
 
 Content::TabShows Content::tabShows (int machine) const

@@ -59,6 +59,7 @@ public:
     // The tab band that holds both tabs' step dots and PATTERN captions.
     static juce::Rectangle<int> tabBand() { return tabArea (0).getUnion (tabArea (1)); }
 
+    static constexpr int kHeaderBand = 52;   // [px] the title, the preset bar, undo and redo at the top
     static constexpr int kMasterBand = 96;   // [px] the master section at the bottom
 
     Ui ui;

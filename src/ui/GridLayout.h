@@ -2,6 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 // The layout the SLICE grid and the PAINT lane grid share: their painting and their mouse handling
 // both place and find things through it.
 
@@ -41,6 +45,38 @@ struct StepGrid
     {
         const float stepW = stepWidth();
         return stepW > 0.0f ? juce::jlimit (0, columns - 1, (int) ((x - (float) kHeaderWidth) / stepW)) : 0;
+    }
+
+    // Rows [row0, row1) over steps [column0, column1) in whole pixels, `margin` more on every side.
+    juce::Rectangle<int> area (int row0, int row1, int column0, int column1, int margin = 0) const noexcept
+    {
+        const int x0 = (int) std::floor (stepX (column0)) - margin, y0 = (int) std::floor (rowY (row0)) - margin;
+        const int x1 = (int) std::ceil (stepX (column1)) + margin, y1 = (int) std::ceil (rowY (row1)) + margin;
+        return { x0, y0, x1 - x0, y1 - y0 };
+    }
+
+    // Calls fn (row0, row1, column0, column1) for every run of set bits in the rows' step masks.
+    // Rows that follow one another with the same mask share their runs: a playhead moving through
+    // every row is one tall area per step, not one per row, and the window's next paint has that
+    // many fewer rectangles to clip to.
+    template <typename Fn>
+    static void forEachRun (const uint32_t* rowMasks, int numRows, Fn&& fn)
+    {
+        for (int r = 0; r < numRows;)
+        {
+            const uint32_t mask = rowMasks[r];
+            int end = r + 1;
+            while (end < numRows && rowMasks[end] == mask)
+                ++end;
+            for (uint32_t m = mask; m != 0;)
+            {
+                const int first = std::countr_zero (m);
+                const int count = std::countr_one (m >> first);
+                fn (r, end, first, first + count);
+                m &= ~(uint32_t) ((1ull << (first + count)) - 1);
+            }
+            r = end;
+        }
     }
 };
 

@@ -354,17 +354,18 @@ juce::RectangleList<int> LaneGrid::changedAreas (const Shown& a, const Shown& b)
     const float stepW = geo.stepWidth(), rowH = geo.rowHeight();
 
     // Whole pixels round what is drawn. Plates, blocks and the step marker lie within their
-    // steps; the dot's outline reaches half a pixel beyond its box.
-    const auto add = [&areas] (juce::Rectangle<float> r) { areas.add (r.getSmallestIntegerContainer()); };
-    const auto columns = [&] (int row, int first, int count)
-    {
-        add ({ geo.stepX (first), geo.rowY (row), (float) count * stepW, rowH });
-    };
+    // steps; the dot's outline reaches half a pixel beyond its box. The areas are few and may
+    // share a pixel: merging them here would cost more than the repaint they save.
+    const auto add = [&areas] (juce::Rectangle<float> r) { areas.addWithoutMerging (r.getSmallestIntegerContainer()); };
 
     if (a.playing != b.playing)
         for (const int s : { a.playing, b.playing })
             if (s >= 0)
                 add ({ geo.stepX (s), 0.0f, stepW, 2.0f });
+
+    // Per row, the steps whose marks moved.
+    uint32_t changed[kNumLanes] {};
+    const auto stepBits = [] (int first, int count) { return (uint32_t) (((1ull << count) - 1) << first); };
 
     for (int r = 0; r < kNumLanes; ++r)
     {
@@ -406,12 +407,14 @@ juce::RectangleList<int> LaneGrid::changedAreas (const Shown& a, const Shown& b)
         if (ma.plate != mb.plate)
             for (const int s : { ma.plate, mb.plate })
                 if (s >= 0)
-                    columns (r, s, 1);
+                    changed[r] |= stepBits (s, 1);
         if (ma.first != mb.first || ma.len != mb.len)
             for (const auto& m : { ma, mb })
                 if (m.len > 0)
-                    columns (r, m.first, m.len);
+                    changed[r] |= stepBits (m.first, m.len);
     }
+
+    StepGrid::forEachRun (changed, kNumLanes, [&] (int r0, int r1, int c0, int c1) { areas.addWithoutMerging (geo.area (r0, r1, c0, c1)); });
 
     areas.clipTo (getLocalBounds());
     return areas;

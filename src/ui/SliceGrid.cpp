@@ -445,7 +445,7 @@ juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
 
     const int n = b.steps;
     const auto grid = b.grid();
-    const float rowH = grid.rowHeight();
+    uint32_t changed[kNumTracks] {};
     const auto stepBits = [] (int from, int count) { return count <= 0 ? 0u : (juce::uint32) (((juce::uint64) 1 << count) - 1) << from; };
 
     for (int t = 0; t < kNumTracks; ++t)
@@ -484,22 +484,16 @@ juce::RectangleList<int> SliceGrid::changedAreas (const View& a, const View& b)
                     }
         }
 
-        const int rowTop = (int) std::floor ((float) t * rowH) - 1, rowBottom = (int) std::ceil ((float) (t + 1) * rowH) + 1;
         if (headerMoved)
-            areas.add (0, rowTop, SliceGrid::kHeaderWidth, rowBottom - rowTop);
-        for (int i = 0; i < n; ++i)
         {
-            if ((cols & (1u << i)) == 0)
-                continue;
-            int last = i;
-            while (last + 1 < n && (cols & (1u << (last + 1))) != 0)
-                ++last;
-            const int x0 = (int) std::floor (grid.stepX (i)) - 1;
-            const int x1 = (int) std::ceil (grid.stepX (last + 1)) + 1;
-            areas.add (x0, rowTop, x1 - x0, rowBottom - rowTop);
-            i = last;
+            const auto row = grid.area (t, t + 1, 0, 0, 1);
+            areas.add ({ 0, row.getY(), SliceGrid::kHeaderWidth, row.getHeight() });
         }
+        changed[t] = cols;
     }
+
+    // A pixel to spare round each area.
+    StepGrid::forEachRun (changed, kNumTracks, [&] (int t0, int t1, int i0, int i1) { areas.add (grid.area (t0, t1, i0, i1, 1)); });
 
     areas.clipTo (juce::Rectangle<int> (0, 0, b.width, b.height));
     return areas;

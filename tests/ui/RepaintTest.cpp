@@ -385,6 +385,39 @@ TEST (Repaint, APlayingStepAsksForTheStepsItLeftAndEnteredOnly)
     }
 }
 
+TEST (Repaint, APlayheadMovingThroughEveryRowIsOneAreaOfEitherGrid)
+{
+    // "Init" holds no cell or block, so every row of either grid changes at the same two steps. Each
+    // area asked for is one more rectangle that the window's next paint clips every panel to.
+    uitest::EditorFixture f;
+    f.open();
+    auto& c = f.content();
+    for (const int page : { 0, 1 })
+    {
+        c.setPage (page);
+        juce::Component& grid = page == 0 ? static_cast<juce::Component&> (c.sliceGrid) : c.laneGrid;
+        uitest::DisplayState d;
+        d.sliceStep = d.paintStep = 4;
+        uitest::writeDisplay (f.p(), d);
+        c.refresh();
+        uitest::snapshot (c);
+
+        RepaintLog log (grid);
+        d.sliceStep = d.paintStep = 5;
+        uitest::writeDisplay (f.p(), d);
+        c.refresh();
+
+        // Steps 4 and 5 ("Init" has 16 after the 132-pixel header) from the top row to the bottom one.
+        const float stepW = ((float) grid.getWidth() - 132.0f) / 16.0f;
+        const auto columns = juce::Rectangle<float> (132.0f + 4.0f * stepW + 1.0f, 1.0f, 2.0f * stepW - 2.0f, (float) grid.getHeight() - 2.0f)
+                                 .toNearestInt();
+        const auto& asked = log.requests();
+        EXPECT_TRUE (std::any_of (asked.begin(), asked.end(), [&] (const auto& r) { return r.contains (columns); })) << "page " << page;
+        // The lane grid also asks for its step marker's old and new places along its top edge.
+        EXPECT_LE (asked.size(), page == 0 ? 1u : 3u) << "page " << page;
+    }
+}
+
 TEST (Repaint, TheStageOrderIsAskedForOnlyWhenTheShownOrderMoves)
 {
     uitest::EditorFixture f;

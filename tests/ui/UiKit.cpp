@@ -285,15 +285,12 @@ namespace
 
         void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
 
-        bool invalidateAll() override
-        {
-            state->areas.add (owner.getLocalBounds());
-            return true;
-        }
+        bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
 
         bool invalidate (const juce::Rectangle<int>& area) override
         {
             state->areas.add (area);
+            state->requests.push_back (area);
             return true;
         }
 

@@ -151,14 +151,22 @@ public:
     // Some pixel of the area was asked for.
     bool touches (juce::Rectangle<int> area) const;
 
-    void clear() { state->areas.clear(); }
+    void clear()
+    {
+        state->areas.clear();
+        state->requests.clear();
+    }
 
     // Everything asked for since the last clear.
     const juce::RectangleList<int>& areas() const { return state->areas; }
 
+    // Each request since the last clear, as asked, unmerged.
+    const std::vector<juce::Rectangle<int>>& requests() const { return state->requests; }
+
     struct State
     {
         juce::RectangleList<int> areas;   // in the component's coordinates
+        std::vector<juce::Rectangle<int>> requests;
     };
 
 private:
