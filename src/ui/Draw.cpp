@@ -127,6 +127,18 @@ namespace alerts
     }
 }
 
+namespace
+{
+    // A menu closed by a click is deleted while still mapped; the window under it is sent an
+    // expose that JUCE's X11 peer can drop, leaving the menu's picture on screen. Escape hides the
+    // menu first and is fine. Drawing the whole window again once covers submenus too.
+    void redrawUnderClosedMenu (juce::Component& opener)
+    {
+        if (auto* top = opener.getTopLevelComponent())
+            top->repaint();
+    }
+}
+
 void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback callback, std::optional<int> minimumWidth)
 {
     menu.setLookAndFeel (&component.getLookAndFeel());
@@ -143,6 +155,7 @@ void showMenu (juce::PopupMenu menu, juce::Component& component, MenuCallback ca
                        if (safe == nullptr)
                            return;
                        safe->repaint();
+                       redrawUnderClosedMenu (*safe);
                        if (cb)
                            cb (result);
                    });
@@ -154,6 +167,8 @@ void showMenuAtMouse (juce::PopupMenu menu, juce::Component& component, MenuCall
     menus::launch (menu, juce::PopupMenu::Options(),
                    [safe = juce::Component::SafePointer<juce::Component> (&component), cb = std::move (callback)] (int result)
                    {
+                       if (safe != nullptr)
+                           redrawUnderClosedMenu (*safe);
                        if (result > 0 && safe != nullptr && cb)
                            cb (result);
                    });

@@ -25,6 +25,35 @@ TEST (MenuSeam, TheComponentAMenuOpensUnderIsDrawnAgainWhenItCloses)
     }
 }
 
+TEST (MenuSeam, TheWindowUnderAMenuIsDrawnAgainWhenAnItemIsChosen)
+{
+    // A menu closed by a click on an item is deleted while still on screen; on X11 the window
+    // under it may never be told, and the menu's picture would stay over the editor.
+    uitest::MenuCapture menus;
+    juce::Component window, opener;
+    window.setSize (600, 400);
+    window.setVisible (true);
+    opener.setBounds (100, 100, 80, 20);
+    window.addAndMakeVisible (opener);
+
+    struct Case
+    {
+        const char* seam;
+        std::function<void()> open;
+    } cases[] {
+        { "showMenu", [&] { showMenu ({}, opener, [] (int) {}); } },
+        { "showMenuAtMouse", [&] { showMenuAtMouse ({}, opener, [] (int) {}); } },
+    };
+
+    for (const auto& k : cases)
+    {
+        k.open();
+        uitest::RepaintLog log (window);
+        menus.choose (2);
+        EXPECT_TRUE (log.covers (window.getLocalBounds())) << k.seam;
+    }
+}
+
 TEST (MenuSeam, EveryMenuHidesAStandingTooltip)
 {
     uitest::EditorFixture f;
