@@ -62,6 +62,9 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    // The housekeeping, JUCE's parameter-state timer and the undo manager's change messages run on
+    // the message thread; none may run while the members go.
+    holdMessageThread();
     stopTimer();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "model/PatternStore.h"
 #include "plugin/Presets.h"
+#include "plugin/TeardownGuard.h"
 
 #include <array>
 #include <atomic>
@@ -22,7 +23,9 @@ Transport transportFrom (const juce::Optional<juce::AudioPlayHead::PositionInfo>
 // the preset manager and the engine, plus the few settings the editor and MIDI learn share with
 // the audio thread. Files: PluginProcessor.cpp (construction, host questions), ProcessBlock.cpp
 // (audio callback), PluginState.cpp (state save and restore), Housekeeping.cpp (50 ms timer).
-class Processor : public juce::AudioProcessor,
+// Hosts may free it on any thread; TeardownGuard keeps the message thread out of it meanwhile.
+class Processor : private TeardownGuard,
+                  public juce::AudioProcessor,
                   private juce::Timer
 {
 public:

@@ -23,6 +23,7 @@ Editor::Editor (Processor& p)
 
 Editor::~Editor()
 {
+    holdMessageThread();
     if (heldWindow != nullptr)
         heldWindow->removeComponentListener (this);
     stopTimer();

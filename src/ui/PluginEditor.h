@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/TeardownGuard.h"
 #include "ui/Content.h"
 #include "ui/Look.h"
 
@@ -11,7 +12,9 @@ namespace nib
 class Processor;
 
 // The window the host shows: the content laid out at 1280 x 800 and drawn at the user's scale.
-class Editor : public juce::AudioProcessorEditor,
+// A host that frees it on a thread of its own meets no timer or menu of it still running.
+class Editor : private TeardownGuard,
+               public juce::AudioProcessorEditor,
                private juce::Timer,
                private juce::ComponentListener
 {
