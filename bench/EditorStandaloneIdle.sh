@@ -40,7 +40,7 @@ app_pid=$!
 pids+=($app_pid)
 win=""
 for _ in $(seq 150); do
-  win="$(xdotool search --onlyvisible --name "Frayloom Pro" 2>/dev/null | head -1 || true)"
+  win="$(xdotool search --onlyvisible --name "Frayloom Pro" 2>/dev/null | sed -n 1p || true)"
   [ -n "$win" ] && break
   sleep 0.2
 done

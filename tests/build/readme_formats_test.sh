@@ -19,8 +19,8 @@ untried="$(grep -m1 '^Not tried:' "$readme")"
 built="$(cd "$artefacts" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)"
 for format in VST3 LV2 Standalone AU AUv3 AAX Unity VST; do
   in_build=no; in_readme=no
-  echo "$built" | grep -qx "$format" && in_build=yes
-  echo "$tested" | grep -qw "$format" && in_readme=yes
+  grep -qx "$format" <<<"$built" && in_build=yes
+  grep -qw "$format" <<<"$tested" && in_readme=yes
   if [ "$in_build" != "$in_readme" ]; then
     echo "FAIL $format: built $in_build, named as built and tested $in_readme"
     failures=$((failures + 1))
@@ -29,7 +29,7 @@ done
 
 if grep -q 'APPLE' "$cmakefile" && grep -q 'AU' "$cmakefile"; then
   for word in macOS "Audio Unit"; do
-    echo "$untried" | grep -q "$word" || { echo "FAIL the 'Not tried' line does not name $word"; failures=$((failures + 1)); }
+    grep -q "$word" <<<"$untried" || { echo "FAIL the 'Not tried' line does not name $word"; failures=$((failures + 1)); }
   done
 fi
 

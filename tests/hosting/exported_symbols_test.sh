@@ -21,7 +21,7 @@ expect_exports() {
     echo "  ok   $(basename "$binary") exports only: $(echo $expected)"
   else
     echo "  FAIL $(basename "$binary") exports $(echo "$actual" | wc -l) symbols, expected only: $(echo $expected)"
-    echo "$actual" | grep -vxF "$expected" | head -10 | sed 's/^/         /'
+    grep -vxF "$expected" <<<"$actual" | sed -n '1,10s/^/         /p'
     failures=$((failures + 1))
   fi
 }
@@ -35,7 +35,7 @@ expect_no_hosting() {
     failures=$((failures + 1))
     return
   fi
-  hosting="$(echo "$table" | grep -E ' (lilv|serd|sord|sratom|zix)_|juce::(VST3PluginFormat|LV2PluginFormat|lv2_host)' | head -5)"
+  hosting="$(grep -m5 -E ' (lilv|serd|sord|sratom|zix)_|juce::(VST3PluginFormat|LV2PluginFormat|lv2_host)' <<<"$table")"
   if [ -z "$hosting" ]; then
     echo "  ok   $(basename "$binary") holds no plug-in hosting code"
   else

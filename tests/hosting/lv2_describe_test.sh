@@ -27,11 +27,13 @@ check "lv2ls lists exactly $uri" '[ "$listed" = "$uri" ]'
 info="$(lv2info "$uri" 2>&1)"
 echo "$info" | sed -n '1,12p' | sed 's/^/    /'
 
-field() { echo "$info" | sed -n "s/^[[:space:]]*$1:[[:space:]]*//p" | head -1; }
+# The text goes in as here-strings and readers quit on their own, never a pipe into a reader that stops
+# early: under pipefail the writer's SIGPIPE would fail a check whose text holds the match.
+field() { sed -n "/^[[:space:]]*$1:[[:space:]]*/{s///p;q}" <<<"$info"; }
 check "name \"Frayloom Pro\"" '[ "$(field Name)" = "Frayloom Pro" ]'
 check "class Plugin (an effect, not an instrument)" '[ "$(field Class)" = "Plugin" ]'
 check "author Frayloom" '[ "$(field Author)" = "Frayloom" ]'
-check "latency reported by a port" 'echo "$info" | grep -q "Has latency:.*yes"'
+check "latency reported by a port" 'grep -q "Has latency:.*yes" <<<"$info"'
 
 # Required features: exactly the three that JUCE's LV2 client needs and every LV2 host offers.
 required="$(echo "$info" | awk '/Required Features:/ {f=1; sub(/.*Required Features:[[:space:]]*/, ""); print; next}
@@ -39,8 +41,8 @@ required="$(echo "$info" | awk '/Required Features:/ {f=1; sub(/.*Required Featu
 expected_required="$(printf '%s\n' http://lv2plug.in/ns/ext/buf-size#boundedBlockLength \
   http://lv2plug.in/ns/ext/options#options http://lv2plug.in/ns/ext/urid#map | sort)"
 check "required features: boundedBlockLength, options, urid:map" '[ "$required" = "$expected_required" ]'
-check "state interface for saving the plug-in's state" 'echo "$info" | grep -q "ext/state#interface"'
-check "program \"Default\" as the bundle's preset" 'echo "$info" | sed -n "/Presets:/,/Port 0:/p" | grep -q "Default"'
+check "state interface for saving the plug-in's state" 'grep -q "ext/state#interface" <<<"$info"'
+check "program \"Default\" as the bundle's preset" 'grep -q "Default" <<<"$(sed -n "/Presets:/,/Port 0:/p" <<<"$info")"'
 
 # Ports: index, symbol and type, in order.
 ports="$(echo "$info" | awk '/^[[:space:]]*Port [0-9]+:/ {if (n != "") print n " " s " " t; n=$2; s=""; t=""; next}
@@ -52,7 +54,7 @@ has_port() {
   local line; line="$(port_line "$1")"
   [ -n "$line" ] && [ "$(echo "$line" | awk '{print $2}')" = "$2" ] || return 1
   shift 2
-  for kind in "$@"; do echo "$line" | grep -q "$kind" || return 1; done
+  for kind in "$@"; do grep -q "$kind" <<<"$line" || return 1; done
 }
 check "port 0 audio_in_1: audio input"   'has_port 0 audio_in_1 lv2core#AudioPort lv2core#InputPort'
 check "port 1 audio_in_2: audio input"   'has_port 1 audio_in_2 lv2core#AudioPort lv2core#InputPort'
@@ -63,12 +65,13 @@ check "port 5 out: atom output"          'has_port 5 out atom#AtomPort lv2core#O
 check "port 6 latency: control output"   'has_port 6 latency lv2core#ControlPort lv2core#OutputPort'
 [ -n "${DEBUG_PORTS:-}" ] && echo "$ports"
 check "nine ports"                       '[ "$(echo "$ports" | wc -l)" -eq 9 ]'
-check "no MIDI output port"              '! echo "$info" | grep -qi "midi_out"'
+check "no MIDI output port"              '! grep -qi "midi_out" <<<"$info"'
 
 # The atom input takes MIDI and the host's time position; the 43 parameters in host order.
 dsp="$bundle/dsp.ttl"
+supports="$(awk '/atom:supports/,/;/' "$dsp")"
 check "atom input supports MIDI events and time positions" \
-  'awk "/atom:supports/,/;/" "$dsp" | grep -q midi:MidiEvent && awk "/atom:supports/,/;/" "$dsp" | grep -q time:Position'
+  'grep -q midi:MidiEvent <<<"$supports" && grep -q time:Position <<<"$supports"'
 writable="$(awk '/patch:writable/ {f=1; next} f {gsub(/[ \t,;.]/, ""); if ($0 != "") print; if (/readable/) f=0} /patch:readable/ {f=0}' "$dsp" | grep '^plug:' | sed 's/^plug://' | tr '\n' ' ')"
 expected_params="inGain outGain mix routing safety run tempo switch midi sliceOn sliceMix slicePattern freeze"
 expected_params+=" sliceTrack1 sliceTrack2 sliceTrack3 sliceTrack4 sliceTrack5 sliceTrack6 paintOn paintMix paintPattern"

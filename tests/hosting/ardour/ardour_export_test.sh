@@ -30,9 +30,9 @@ ln -s "$bundle" "$HOME/.vst3/Frayloom Pro.vst3"
 # Ardour finds VST3 plug-ins through the scanner's cache.
 LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
   "$scanner" -f -q "$HOME/.vst3/Frayloom Pro.vst3"
-cache="$(find "$HOME/.cache/ardour7/vst" -name '*.v3i' | head -1)"
+cache="$(find "$HOME/.cache/ardour7/vst" -name '*.v3i' -print -quit)"
 [ -n "$cache" ] || { echo "the VST3 scanner wrote no cache"; exit 1; }
-uid="$(sed -n 's/.*<VST3Info uid="\([0-9A-Fa-f]*\)".*/\1/p' "$cache" | head -1)"
+uid="$(sed -n '/.*<VST3Info uid="\([0-9A-Fa-f]*\)".*/{s//\1/p;q}' "$cache")"
 [ -n "$uid" ] || { echo "no class ID in $cache"; cat "$cache"; exit 1; }
 echo "scanned: class $uid"
 
@@ -83,8 +83,8 @@ state="$(base64 -w0 "$work/state.vstpreset")"
 sed -i "s|<chunk>[^<]*</chunk>|<chunk>$state</chunk>|" "$session_file"
 
 run_phase render
-dry="$(find "$work/dry" -name '*.wav' 2>/dev/null | head -1)"
-wet="$(find "$work/wet" -name '*.wav' 2>/dev/null | head -1)"
+dry="$(find "$work/dry" -name '*.wav' -print -quit 2>/dev/null)"
+wet="$(find "$work/wet" -name '*.wav' -print -quit 2>/dev/null)"
 if [ -z "$dry" ] || [ -z "$wet" ]; then
   echo "Ardour exported no files"
   tail -40 "$work/render.log"
