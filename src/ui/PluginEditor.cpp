@@ -39,11 +39,19 @@ void Editor::paint (juce::Graphics& g)
 
 void Editor::paintOverChildren (juce::Graphics&)
 {
-    // A new window's first picture makes JUCE place the window again, which drops its size hints.
-    // (The editor's own paint is skipped where the content covers it; this one always runs.)
-    if (holdAfterPaint)
-        holdWindowSize();
+    // A new window's first picture makes JUCE place the window again, which drops its size hints; so
+    // does its first picture after JUCE dropped the last one. (The editor's own paint is skipped where
+    // the content covers it; this one always runs.) JUCE has just written its own hints, so ours go
+    // back without asking the server what it holds.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (heldWindow != nullptr && (holdAfterPaint || now - lastPicture >= kPictureDroppedMs))
+    {
+        const auto own = sizeAt (appliedScale);
+        ui::restoreWindowSize (*heldWindow, heldWindow->getWidth() - getWidth() + own.x,
+                               heldWindow->getHeight() - getHeight() + own.y);
+    }
     holdAfterPaint = false;
+    lastPicture = now;
 }
 
 void Editor::resized()
@@ -135,6 +143,14 @@ void Editor::applyScale (float scale)
 
 void Editor::timerCallback()
 {
+    if (heldWindow != nullptr)
+    {
+        const juce::Component::SafePointer<Editor> self (this);
+        ui::dispatchWaitingWindowEvents();
+        if (self == nullptr)
+            return;
+    }
+
     // A state restored while the editor is open brings its own scale.
     if (const float stored = processor.uiScale.load(); stored != appliedScale)
         applyScale (stored);
@@ -142,10 +158,14 @@ void Editor::timerCallback()
 
     // JUCE drops a window's picture after 3 s without painting and places the window again when it
     // makes the next one, which under a framing window manager moved the window down by the frame's
-    // title after every pause. Painting what is pending now and then keeps the picture.
-    if (heldWindow != nullptr && ++ticksSinceFlush >= kFlushTicks)
+    // title after every pause. Painting what is pending now and then keeps the picture. Timed by the
+    // clock: a loaded message thread calls the timer less often than asked, and JUCE makes up no
+    // missed call. After a longer stall the picture may be gone already, and the next paint holds the
+    // window again.
+    if (const auto now = juce::Time::getMillisecondCounter(); heldWindow != nullptr && now - lastPicture >= kFlushMs)
     {
-        ticksSinceFlush = 0;
+        if (now - lastPicture < kPictureDroppedMs)
+            lastPicture = now;
         if (auto* peer = heldWindow->getPeer())
             peer->performAnyPendingRepaintsNow();
     }

@@ -36,7 +36,8 @@ public:
     ui::Content content;
 
     static constexpr int kRefreshMs = 33;
-    static constexpr int kFlushTicks = 30;   // about once a second, well within JUCE's 3 s
+    static constexpr juce::uint32 kFlushMs = 1000;            // well within the 3 s after which JUCE drops a picture
+    static constexpr juce::uint32 kPictureDroppedMs = 2900;   // JUCE's 3 s, less the slack between its clock and ours
 
 private:
     void timerCallback() override;
@@ -58,7 +59,7 @@ private:
     bool holdAfterPaint = false;
     bool keeping = false;
     juce::Point<int> refusedSize;   // a window size the editor has already answered with its own
-    int ticksSinceFlush = 0;
+    juce::uint32 lastPicture = 0;   // when the window last painted or kept its picture
 
     JUCE_DECLARE_NON_COPYABLE (Editor)
 };

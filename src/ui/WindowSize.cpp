@@ -3,12 +3,32 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/WindowSize.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 namespace nib::ui
 {
 
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
+    struct NativeWindow
+    {
+        ::Display* display = nullptr;
+        ::Window handle = 0;
+        juce::ComponentPeer* peer = nullptr;
+    };
+
+    NativeWindow nativeWindowOf (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (peer == nullptr || &peer->getComponent() != &window || xws == nullptr || xws->getDisplay() == nullptr)
+            return {};
+        return { xws->getDisplay(), (::Window) peer->getNativeHandle(), peer };
+    }
+
     bool hintsSay (::Display* display, ::Window window, int width, int height)
     {
         // Flags, x, y, width, height, minimum and maximum width and height, ..., gravity (the 18th).
@@ -20,49 +40,75 @@ namespace
         return (v[0] & ours) == ours && v[5] == width && v[6] == height && v[7] == width && v[8] == height
             && v[17] == StaticGravity;
     }
+
+    void writeWindowSize (const NativeWindow& w, int width, int height, bool unlessAlreadySo)
+    {
+        // Physical pixels, as JUCE places the window and as the window manager counts them.
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto place = displays.logicalToPhysical (w.peer->getBounds());
+        const auto fixed = displays.logicalToPhysical (w.peer->getBounds().withSize (width, height));
+        auto* x11 = juce::X11Symbols::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (unlessAlreadySo && hintsSay (w.display, w.handle, fixed.getWidth(), fixed.getHeight()))
+            return;
+
+        if (auto* hints = x11->xAllocSizeHints())
+        {
+            // A window manager maps a window that has not been shown yet at this place.
+            hints->flags = USPosition | USSize | PMinSize | PMaxSize | PWinGravity;
+            hints->x = place.getX();
+            hints->y = place.getY();
+            hints->width = place.getWidth();
+            hints->height = place.getHeight();
+            hints->min_width = hints->max_width = fixed.getWidth();
+            hints->min_height = hints->max_height = fixed.getHeight();
+            hints->win_gravity = StaticGravity;
+            x11->xSetWMNormalHints (w.display, w.handle, hints);
+            x11->xFree (hints);
+        }
+        // JUCE's request went out under its own hints; this one comes after the hints above, so the
+        // window manager reads its place as the window's own corner.
+        x11->xMoveResizeWindow (w.display, w.handle, place.getX(), place.getY(), (unsigned int) place.getWidth(),
+                                (unsigned int) place.getHeight());
+        x11->xFlush (w.display);
+    }
 }
 #endif
 
 void holdWindowSize (juce::Component& window, int width, int height)
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* peer = window.getPeer();
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (peer == nullptr || &peer->getComponent() != &window || xws == nullptr || xws->getDisplay() == nullptr)
-        return;
-
-    // Physical pixels, as JUCE places the window and as the window manager counts them.
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto place = displays.logicalToPhysical (peer->getBounds());
-    const auto fixed = displays.logicalToPhysical (peer->getBounds().withSize (width, height));
-    auto* display = xws->getDisplay();
-    const auto handle = (::Window) peer->getNativeHandle();
-    auto* x11 = juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (hintsSay (display, handle, fixed.getWidth(), fixed.getHeight()))
-        return;
-
-    if (auto* hints = x11->xAllocSizeHints())
-    {
-        // A window manager maps a window that has not been shown yet at this place.
-        hints->flags = USPosition | USSize | PMinSize | PMaxSize | PWinGravity;
-        hints->x = place.getX();
-        hints->y = place.getY();
-        hints->width = place.getWidth();
-        hints->height = place.getHeight();
-        hints->min_width = hints->max_width = fixed.getWidth();
-        hints->min_height = hints->max_height = fixed.getHeight();
-        hints->win_gravity = StaticGravity;
-        x11->xSetWMNormalHints (display, handle, hints);
-        x11->xFree (hints);
-    }
-    // JUCE's request went out under its own hints; this one comes after the hints above, so the
-    // window manager reads its place as the window's own corner.
-    x11->xMoveResizeWindow (display, handle, place.getX(), place.getY(), (unsigned int) place.getWidth(),
-                            (unsigned int) place.getHeight());
-    x11->xFlush (display);
+    if (const auto w = nativeWindowOf (window); w.peer != nullptr)
+        writeWindowSize (w, width, height, true);
 #else
     juce::ignoreUnused (window, width, height);
+#endif
+}
+
+void restoreWindowSize (juce::Component& window, int width, int height)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (const auto w = nativeWindowOf (window); w.peer != nullptr)
+        writeWindowSize (w, width, height, false);
+#else
+    juce::ignoreUnused (window, width, height);
+#endif
+}
+
+void dispatchWaitingWindowEvents()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (xws == nullptr || xws->getDisplay() == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    int waiting = 0;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        waiting = x11->xEventsQueued (xws->getDisplay(), QueuedAfterReading);
+    }
+    if (waiting > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11->xConnectionNumber (xws->getDisplay()));
 #endif
 }
 

@@ -18,4 +18,16 @@ namespace nib::ui
 // own, or off X11.
 void holdWindowSize (juce::Component& window, int width, int height);
 
+// The same where JUCE is known to have just replaced the hints: writes them without reading them
+// back first, so it waits for no answer from the X server (for use while painting).
+void restoreWindowSize (juce::Component& window, int width, int height);
+
+// JUCE reads its X connection only when the connection's socket turns readable, but any Xlib call
+// that waits for an answer (JUCE's own mouse polling and its minimised check on every move, a
+// repaint's completion check, ours) reads the events that came before the answer off the socket into
+// Xlib's queue, where they wait for the next event to arrive. Without a window manager or a moving
+// mouse none may come: a resize or an exposure another program caused goes unseen. This hands what
+// is waiting to JUCE's handler; it asks the server nothing.
+void dispatchWaitingWindowEvents();
+
 } // namespace nib::ui
