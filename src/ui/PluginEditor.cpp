@@ -1,6 +1,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/PluginProcessor.h"
+#include "ui/WindowFit.h"
 #include "ui/WindowSize.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ void Editor::paintOverChildren (juce::Graphics&)
     const auto now = juce::Time::getMillisecondCounter();
     if (heldWindow != nullptr && (holdAfterPaint || now - lastPicture >= kPictureDroppedMs))
     {
-        const auto own = sizeAt (appliedScale);
+        const auto own = ui::editorSizeAt (shownScale);
         ui::restoreWindowSize (*heldWindow, heldWindow->getWidth() - getWidth() + own.x,
                                heldWindow->getHeight() - getHeight() + own.y);
     }
@@ -77,6 +78,8 @@ void Editor::holdWindow()
         if (heldWindow != nullptr)
             heldWindow->removeComponentListener (this);
         heldWindow = window;
+        frame.reset();
+        frameWatchStart = 0;
         if (heldWindow != nullptr)
             heldWindow->addComponentListener (this);
     }
@@ -90,10 +93,15 @@ void Editor::keepWindow()
         return;
     const juce::ScopedValueSetter<bool> scope (keeping, true);
 
+    // Until the window is shown, JUCE may still place it elsewhere (centred on its screen, or where it
+    // stood last time), perhaps on another screen: it takes the size that fits where it now stands.
+    if (! heldWindow->isVisible())
+        placeWindow (true);
+
     // A window manager that sized the window anyway squeezed the editor with it: the editor asks for
     // its own size again, once for each size it is given (one that insists, a tiling one, would
     // otherwise answer every request with its size again).
-    const auto own = sizeAt (appliedScale);
+    const auto own = ui::editorSizeAt (shownScale);
     const juce::Point<int> windowSize (heldWindow->getWidth(), heldWindow->getHeight());
     if (getWidth() == own.x && getHeight() == own.y)
         refusedSize = {};
@@ -108,10 +116,88 @@ void Editor::keepWindow()
 void Editor::holdWindowSize()
 {
     // The window's frame around the editor, around the editor's own size.
-    const auto own = sizeAt (appliedScale);
+    const auto own = ui::editorSizeAt (shownScale);
     if (heldWindow != nullptr)
         ui::holdWindowSize (*heldWindow, heldWindow->getWidth() - getWidth() + own.x,
                             heldWindow->getHeight() - getHeight() + own.y);
+}
+
+void Editor::placeWindow (bool keepCentre)
+{
+    const auto area = workArea();
+    if (area.isEmpty())
+        return;
+
+    const auto centre = heldWindow->getBounds().getCentre();
+    if (const float scale = ui::fittedScale (takenScale, area, aroundEditor()); scale != shownScale)
+    {
+        showScale (scale);
+        if (keepCentre)
+            heldWindow->setCentrePosition (centre);
+    }
+
+    // Whole on the screen, the window manager's frame with it, moved no further than it takes.
+    const auto around = frame.value_or (juce::BorderSize<int>());
+    const auto framed = around.addedTo (heldWindow->getBounds());
+    if (const auto inside = ui::keptInside (framed, area); inside != framed)
+        heldWindow->setTopLeftPosition (inside.getX() + around.getLeft(), inside.getY() + around.getTop());
+}
+
+void Editor::watchFrame()
+{
+    // The frame is known once the window manager has framed the shown window; with it the window may
+    // no longer fit where it stands, or at its size.
+    if (frame.has_value() || ! heldWindow->isVisible())
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (frameWatchStart == 0)
+        frameWatchStart = now;
+    frame = ui::windowManagerFrame (*heldWindow);
+    if (! frame.has_value() && now - frameWatchStart >= kFrameWaitMs)
+        frame = juce::BorderSize<int>();
+    if (! frame.has_value())
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        placeWindow (true);
+    }
+    keepWindow();
+}
+
+juce::Rectangle<int> Editor::workArea() const
+{
+    if (heldWindow != nullptr)
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (heldWindow->getBounds()))
+            return display->userArea;
+    return {};
+}
+
+juce::BorderSize<int> Editor::aroundEditor() const
+{
+    // The window's title bar and borders, and the window manager's frame once known.
+    const auto inWindow = heldWindow->getLocalArea (this, getLocalBounds());
+    const juce::BorderSize<int> window (inWindow.getY(), inWindow.getX(), heldWindow->getHeight() - inWindow.getBottom(),
+                                        heldWindow->getWidth() - inWindow.getRight());
+    return window.addedTo (frame.value_or (juce::BorderSize<int>()));
+}
+
+float Editor::scaleShownFor (float stored) const
+{
+    if (heldWindow == nullptr)
+        return stored;
+    if (stored == takenScale)
+        return shownScale;
+    const auto area = workArea();
+    return area.isEmpty() ? stored : ui::fittedScale (stored, area, aroundEditor());
+}
+
+bool Editor::fitsScreen (float scale) const
+{
+    if (heldWindow == nullptr)
+        return true;
+    const auto area = workArea();
+    return area.isEmpty() || ui::fitsIn (area, aroundEditor(), scale);
 }
 
 void Editor::componentMovedOrResized (juce::Component&, bool, bool)
@@ -125,19 +211,27 @@ void Editor::componentBeingDeleted (juce::Component& window)
     heldWindow = nullptr;
 }
 
-juce::Point<int> Editor::sizeAt (float scale)
-{
-    // Nearest whole pixel, halves to even.
-    return { (int) std::nearbyint ((double) ui::Content::kWidth * scale), (int) std::nearbyint ((double) ui::Content::kHeight * scale) };
-}
-
 void Editor::applyScale (float scale)
 {
     scale = std::isfinite (scale) ? juce::jlimit (0.5f, 2.0f, scale) : 1.0f;
     processor.uiScale.exchange (scale);
-    appliedScale = scale;
+    takenScale = scale;
+    if (heldWindow == nullptr)
+        return showScale (scale);
+
+    // The window keeps its place where the new size fits there, else moves back inside.
+    {
+        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        placeWindow (false);
+    }
+    keepWindow();
+}
+
+void Editor::showScale (float scale)
+{
+    shownScale = scale;
     content.setTransform (juce::AffineTransform::scale (scale));
-    const auto size = sizeAt (scale);
+    const auto size = ui::editorSizeAt (scale);
     setSize (size.x, size.y);
 }
 
@@ -152,9 +246,13 @@ void Editor::timerCallback()
     }
 
     // A state restored while the editor is open brings its own scale.
-    if (const float stored = processor.uiScale.load(); stored != appliedScale)
+    if (const float stored = processor.uiScale.load(); stored != takenScale)
         applyScale (stored);
     content.refresh();
+
+    if (heldWindow == nullptr)
+        return;
+    watchFrame();
 
     // JUCE drops a window's picture after 3 s without painting and places the window again when it
     // makes the next one, which under a framing window manager moved the window down by the frame's

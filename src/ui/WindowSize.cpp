@@ -95,6 +95,61 @@ void restoreWindowSize (juce::Component& window, int width, int height)
 #endif
 }
 
+std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window)
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto w = nativeWindowOf (window);
+    if (w.peer == nullptr)
+        return juce::BorderSize<int>();
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    // The frame is the window's ancestor just below the root.
+    ::Window root = 0, top = w.handle;
+    for (::Window at = w.handle;;)
+    {
+        ::Window parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (! x11->xQueryTree (w.display, at, &root, &parent, &children, &count))
+            return {};
+        if (children != nullptr)
+            x11->xFree (children);
+        if (parent == 0 || parent == root)
+            break;
+        top = at = parent;
+    }
+
+    if (top == w.handle)
+    {
+        // A window manager redirects the root window's children to itself.
+        XWindowAttributes rootAttributes {};
+        if (! x11->xGetWindowAttributes (w.display, root, &rootAttributes)
+            || (rootAttributes.all_event_masks & SubstructureRedirectMask) != 0)
+            return {};
+        return juce::BorderSize<int>();
+    }
+
+    ::Window ignored = 0;
+    int fx = 0, fy = 0, wx = 0, wy = 0;
+    unsigned int fw = 0, fh = 0, fb = 0, ww = 0, wh = 0, wb = 0, depth = 0;
+    if (! x11->xGetGeometry (w.display, top, &ignored, &fx, &fy, &fw, &fh, &fb, &depth)
+        || ! x11->xGetGeometry (w.display, w.handle, &ignored, &wx, &wy, &ww, &wh, &wb, &depth)
+        || ! x11->xTranslateCoordinates (w.display, w.handle, root, 0, 0, &wx, &wy, &ignored))
+        return {};
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto frame = displays.physicalToLogical (juce::Rectangle<int> (fx, fy, (int) (fw + 2 * fb), (int) (fh + 2 * fb)));
+    const auto inside = displays.physicalToLogical (juce::Rectangle<int> (wx, wy, (int) ww, (int) wh));
+    return juce::BorderSize<int> (juce::jmax (0, inside.getY() - frame.getY()), juce::jmax (0, inside.getX() - frame.getX()),
+                                  juce::jmax (0, frame.getBottom() - inside.getBottom()),
+                                  juce::jmax (0, frame.getRight() - inside.getRight()));
+#else
+    juce::ignoreUnused (window);
+    return juce::BorderSize<int>();
+#endif
+}
+
 void dispatchWaitingWindowEvents()
 {
 #if JUCE_LINUX || JUCE_BSD

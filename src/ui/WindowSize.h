@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace nib::ui
 {
 
@@ -21,6 +23,11 @@ void holdWindowSize (juce::Component& window, int width, int height);
 // The same where JUCE is known to have just replaced the hints: writes them without reading them
 // back first, so it waits for no answer from the X server (for use while painting).
 void restoreWindowSize (juce::Component& window, int width, int height);
+
+// What the window manager's frame adds around a desktop window on each side, in JUCE's logical
+// pixels: none without a window manager; empty while a window manager runs but has not framed the
+// window (yet). Asks the X server, so not for every paint.
+std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window);
 
 // JUCE reads its X connection only when the connection's socket turns readable, but any Xlib call
 // that waits for an answer (JUCE's own mouse polling and its minimised check on every move, a
