@@ -87,7 +87,7 @@ void Editor::holdWindow()
     holdAfterPaint = heldWindow != nullptr;
 }
 
-void Editor::keepWindow()
+void Editor::keepWindow (bool resized)
 {
     if (heldWindow == nullptr || keeping)
         return;
@@ -110,6 +110,12 @@ void Editor::keepWindow()
         refusedSize = windowSize;
         setSize (own.x, own.y);
     }
+
+    // A window whose size changed (by the editor, or by the window manager, whose notice may also come
+    // late and show the window as it was a moment ago) stays on its screen; one the user moves goes
+    // where it is put.
+    if (resized && heldWindow->isVisible())
+        keepInside();
     holdWindowSize();
 }
 
@@ -128,19 +134,33 @@ void Editor::placeWindow (bool keepCentre)
     if (area.isEmpty())
         return;
 
-    const auto centre = heldWindow->getBounds().getCentre();
-    if (const float scale = ui::fittedScale (takenScale, area, aroundEditor()); scale != shownScale)
-    {
+    // The window at the scale that fits, whole on the screen with the window manager's frame, moved no
+    // further than it takes. The place goes out before the size, so that every request the window
+    // manager gets names the place the window ends at.
+    const float scale = ui::fittedScale (takenScale, area, aroundEditor());
+    const auto size = ui::editorSizeAt (scale);
+    const auto now = heldWindow->getBounds();
+    auto bounds = now.withSize (now.getWidth() - getWidth() + size.x, now.getHeight() - getHeight() + size.y);
+    if (keepCentre)
+        bounds = bounds.withCentre (now.getCentre());
+    bounds = insideWorkArea (bounds, area);
+    if (bounds.getPosition() != now.getPosition())
+        heldWindow->setTopLeftPosition (bounds.getPosition());
+    if (scale != shownScale)
         showScale (scale);
-        if (keepCentre)
-            heldWindow->setCentrePosition (centre);
-    }
+}
 
-    // Whole on the screen, the window manager's frame with it, moved no further than it takes.
+void Editor::keepInside()
+{
+    if (const auto area = workArea(); ! area.isEmpty())
+        if (const auto kept = insideWorkArea (heldWindow->getBounds(), area); kept != heldWindow->getBounds())
+            heldWindow->setTopLeftPosition (kept.getPosition());
+}
+
+juce::Rectangle<int> Editor::insideWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area) const
+{
     const auto around = frame.value_or (juce::BorderSize<int>());
-    const auto framed = around.addedTo (heldWindow->getBounds());
-    if (const auto inside = ui::keptInside (framed, area); inside != framed)
-        heldWindow->setTopLeftPosition (inside.getX() + around.getLeft(), inside.getY() + around.getTop());
+    return around.subtractedFrom (ui::keptInside (around.addedTo (window), area));
 }
 
 void Editor::watchFrame()
@@ -200,9 +220,9 @@ bool Editor::fitsScreen (float scale) const
     return area.isEmpty() || ui::fitsIn (area, aroundEditor(), scale);
 }
 
-void Editor::componentMovedOrResized (juce::Component&, bool, bool)
+void Editor::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    keepWindow();
+    keepWindow (wasResized);
 }
 
 void Editor::componentBeingDeleted (juce::Component& window)

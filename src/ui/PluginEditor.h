@@ -57,10 +57,12 @@ private:
     // scale gives and where it stands, and keeps the window manager from resizing it; it keeps it on
     // its screen. A host's window is left alone.
     void holdWindow();
-    void keepWindow();
+    void keepWindow (bool resized = false);
     void holdWindowSize();
     void watchFrame();
     void placeWindow (bool keepCentre);
+    void keepInside();
+    juce::Rectangle<int> insideWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area) const;
     juce::Rectangle<int> workArea() const;
     juce::BorderSize<int> aroundEditor() const;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
