@@ -139,8 +139,13 @@ PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, in
     close (fds[0]);
     if (! number.containsOnly ("0123456789") || number.isEmpty())
     {
+        // One that closed the pipe is on its way out.
         problem = "Xvfb did not start";
-        if (int status = 0; waitpid (server, &status, WNOHANG) == server)
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 200 && ! (ended = waitpid (server, &status, WNOHANG) == server); ++i)
+            usleep (10000);
+        if (ended)
         {
             problem << (WIFEXITED (status) ? " (exit code " + juce::String (WEXITSTATUS (status))
                                            : " (signal " + juce::String (WTERMSIG (status))) << ")";

@@ -124,3 +124,21 @@ TEST (StandaloneWindowPlace, WithoutAWindowManager)
     // The resize goes straight to the window.
     keepsPlaceAndSize (false, uitest::SizeAnswer::resized);
 }
+
+TEST (PrivateDisplay, SaysWhyTheServerDidNotStart)
+{
+    // A server that fails at its start as Xvfb does, first on the PATH.
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("frayloom-fake-xvfb", {}, false);
+    ASSERT_TRUE (dir.createDirectory());
+    const auto server = dir.getChildFile ("Xvfb");
+    server.replaceWithText ("#!/bin/sh\necho '(EE) Fatal server error:' >&2\necho '(EE) Cannot establish any listening sockets' >&2\nexit 1\n", false, false, "\n");
+    server.setExecutePermission (true);
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (dir.getFullPathName() + ":" + path).toRawUTF8(), 1);
+    const auto problem = uitest::PrivateDisplay ({}).problem;
+    setenv ("PATH", path.toRawUTF8(), 1);
+    dir.deleteRecursively();
+
+    EXPECT_TRUE (problem.startsWith ("Xvfb did not start (exit code 1)")) << problem;
+    EXPECT_TRUE (problem.contains ("Cannot establish any listening sockets")) << problem;
+}
