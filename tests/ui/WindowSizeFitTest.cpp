@@ -291,9 +291,14 @@ TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackIn
         const int w = s.width + f.getLeftAndRight(), h = s.height + f.getTopAndBottom();
         return R (p.width - w, p.height - h, w, h);
     };
-    app.window->setTopLeftPosition (corner (from).getX() + f.getLeft(), corner (from).getY() + f.getTop());
-    ASSERT_TRUE (uitest::waitFor ([&] { return app.editorIs (from) && uitest::framedWindowArea (*app.window) == corner (from); }))
-        << uitest::framedWindowArea (*app.window).toString();
+    // The window is there for the server and for the app (which hears of it a little later) before
+    // the user, who can not be that quick, chooses a size.
+    const auto inCorner = f.subtractedFrom (corner (from));
+    app.window->setTopLeftPosition (inCorner.getPosition());
+    ASSERT_TRUE (uitest::waitFor ([&]
+    {
+        return app.editorIs (from) && uitest::framedWindowArea (*app.window) == corner (from) && app.window->getBounds() == inCorner;
+    })) << uitest::framedWindowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
 
     // The larger step would reach past both edges: the window moves back just inside.
     choose (p.to);
