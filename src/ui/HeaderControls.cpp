@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/Draw.h"
 #include "ui/PluginEditor.h"
+#include "ui/WindowFit.h"
 
 #include <cmath>
 
@@ -54,11 +55,19 @@ void Content::showMacroMenu (int macro)
 
 void Content::showSizeMenu()
 {
-    const float s = processor.uiScale.load();
+    // The tick goes to the size shown; in the Standalone app a size whose window would not fit the
+    // screen is not offered.
+    const auto* editor = findParentComponentOfClass<Editor>();
+    const float stored = processor.uiScale.load();
+    const float s = editor != nullptr ? editor->scaleShownFor (stored) : stored;
 
     juce::PopupMenu menu;
-    for (const int percent : { 75, 85, 100, 115, 130, 150 })
-        menu.addItem (percent, juce::String (percent) + " %", true, std::abs (s - (float) percent / 100.0f) < 0.01f);
+    for (const int percent : kSizeSteps)
+    {
+        const float scale = (float) percent / 100.0f;
+        menu.addItem (percent, juce::String (percent) + " %", editor == nullptr || editor->fitsScreen (scale),
+                      std::abs (s - scale) < 0.01f);
+    }
 
     showMenu (menu, sizeChip, [this] (int result)
     {

@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace nib
 {
 
@@ -27,8 +29,15 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
-    // Clamps the scale to 0.5..2.0, stores it in the processor and sizes the window to it.
+    // Clamps the scale to 0.5..2.0, stores it in the processor and shows it (see scaleShownFor).
     void applyScale (float scale);
+
+    // In the Standalone app the window opens on the screen whole: where the stored scale's window
+    // does not fit the work area of its screen, it shows the largest SIZE step below that does. The
+    // stored scale is kept, so a state saved on a large screen comes back there as it was. In a host
+    // the stored scale is shown and every step is offered.
+    float scaleShownFor (float stored) const;
+    bool fitsScreen (float scale) const;
 
     Processor& processor;
     ui::Look look;
@@ -36,29 +45,41 @@ public:
     ui::Content content;
 
     static constexpr int kRefreshMs = 33;
-    static constexpr int kFlushTicks = 30;   // about once a second, well within JUCE's 3 s
+    static constexpr juce::uint32 kFlushMs = 1000;            // well within the 3 s after which JUCE drops a picture
+    static constexpr juce::uint32 kPictureDroppedMs = 2900;   // JUCE's 3 s, less the slack between its clock and ours
 
 private:
     void timerCallback() override;
 
-    // The editor's size at a scale: the layout's, to the nearest whole pixel.
-    static juce::Point<int> sizeAt (float scale);
+    void showScale (float scale);
 
     // In the Standalone app the editor's window is the app's own: the editor keeps it at the size the
-    // scale gives and where it stands, and keeps the window manager from resizing it. A host's window
-    // is left alone.
+    // scale gives and where it stands, and keeps the window manager from resizing it; it keeps it on
+    // its screen. A host's window is left alone.
     void holdWindow();
-    void keepWindow();
+    void keepWindow (bool resized = false);
     void holdWindowSize();
+    void watchFrame();
+    void placeWindow (bool keepCentre);
+    void keepInside();
+    juce::Rectangle<int> insideWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area) const;
+    juce::Rectangle<int> workArea() const;
+    juce::BorderSize<int> aroundEditor() const;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
 
-    float appliedScale = 1.0f;
+    float takenScale = 1.0f;   // the stored scale the editor last took from the processor
+    float shownScale = 1.0f;
     juce::Component* heldWindow = nullptr;
     bool holdAfterPaint = false;
     bool keeping = false;
     juce::Point<int> refusedSize;   // a window size the editor has already answered with its own
-    int ticksSinceFlush = 0;
+    juce::uint32 lastPicture = 0;   // when the window last painted or kept its picture
+
+    // The window manager's frame, once it has framed the shown window (none: not yet).
+    std::optional<juce::BorderSize<int>> frame;
+    juce::uint32 frameWatchStart = 0;
+    static constexpr juce::uint32 kFrameWaitMs = 3000;   // a window manager that frames nothing in this time never will
 
     JUCE_DECLARE_NON_COPYABLE (Editor)
 };

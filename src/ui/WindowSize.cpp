@@ -3,12 +3,32 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/WindowSize.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 namespace nib::ui
 {
 
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
+    struct NativeWindow
+    {
+        ::Display* display = nullptr;
+        ::Window handle = 0;
+        juce::ComponentPeer* peer = nullptr;
+    };
+
+    NativeWindow nativeWindowOf (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (peer == nullptr || &peer->getComponent() != &window || xws == nullptr || xws->getDisplay() == nullptr)
+            return {};
+        return { xws->getDisplay(), (::Window) peer->getNativeHandle(), peer };
+    }
+
     bool hintsSay (::Display* display, ::Window window, int width, int height)
     {
         // Flags, x, y, width, height, minimum and maximum width and height, ..., gravity (the 18th).
@@ -20,49 +40,130 @@ namespace
         return (v[0] & ours) == ours && v[5] == width && v[6] == height && v[7] == width && v[8] == height
             && v[17] == StaticGravity;
     }
+
+    void writeWindowSize (const NativeWindow& w, int width, int height, bool unlessAlreadySo)
+    {
+        // Physical pixels, as JUCE places the window and as the window manager counts them.
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto place = displays.logicalToPhysical (w.peer->getBounds());
+        const auto fixed = displays.logicalToPhysical (w.peer->getBounds().withSize (width, height));
+        auto* x11 = juce::X11Symbols::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (unlessAlreadySo && hintsSay (w.display, w.handle, fixed.getWidth(), fixed.getHeight()))
+            return;
+
+        if (auto* hints = x11->xAllocSizeHints())
+        {
+            // A window manager maps a window that has not been shown yet at this place.
+            hints->flags = USPosition | USSize | PMinSize | PMaxSize | PWinGravity;
+            hints->x = place.getX();
+            hints->y = place.getY();
+            hints->width = place.getWidth();
+            hints->height = place.getHeight();
+            hints->min_width = hints->max_width = fixed.getWidth();
+            hints->min_height = hints->max_height = fixed.getHeight();
+            hints->win_gravity = StaticGravity;
+            x11->xSetWMNormalHints (w.display, w.handle, hints);
+            x11->xFree (hints);
+        }
+        // JUCE's request went out under its own hints; this one comes after the hints above, so the
+        // window manager reads its place as the window's own corner.
+        x11->xMoveResizeWindow (w.display, w.handle, place.getX(), place.getY(), (unsigned int) place.getWidth(),
+                                (unsigned int) place.getHeight());
+        x11->xFlush (w.display);
+    }
 }
 #endif
 
 void holdWindowSize (juce::Component& window, int width, int height)
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* peer = window.getPeer();
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (peer == nullptr || &peer->getComponent() != &window || xws == nullptr || xws->getDisplay() == nullptr)
-        return;
-
-    // Physical pixels, as JUCE places the window and as the window manager counts them.
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto place = displays.logicalToPhysical (peer->getBounds());
-    const auto fixed = displays.logicalToPhysical (peer->getBounds().withSize (width, height));
-    auto* display = xws->getDisplay();
-    const auto handle = (::Window) peer->getNativeHandle();
-    auto* x11 = juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (hintsSay (display, handle, fixed.getWidth(), fixed.getHeight()))
-        return;
-
-    if (auto* hints = x11->xAllocSizeHints())
-    {
-        // A window manager maps a window that has not been shown yet at this place.
-        hints->flags = USPosition | USSize | PMinSize | PMaxSize | PWinGravity;
-        hints->x = place.getX();
-        hints->y = place.getY();
-        hints->width = place.getWidth();
-        hints->height = place.getHeight();
-        hints->min_width = hints->max_width = fixed.getWidth();
-        hints->min_height = hints->max_height = fixed.getHeight();
-        hints->win_gravity = StaticGravity;
-        x11->xSetWMNormalHints (display, handle, hints);
-        x11->xFree (hints);
-    }
-    // JUCE's request went out under its own hints; this one comes after the hints above, so the
-    // window manager reads its place as the window's own corner.
-    x11->xMoveResizeWindow (display, handle, place.getX(), place.getY(), (unsigned int) place.getWidth(),
-                            (unsigned int) place.getHeight());
-    x11->xFlush (display);
+    if (const auto w = nativeWindowOf (window); w.peer != nullptr)
+        writeWindowSize (w, width, height, true);
 #else
     juce::ignoreUnused (window, width, height);
+#endif
+}
+
+void restoreWindowSize (juce::Component& window, int width, int height)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (const auto w = nativeWindowOf (window); w.peer != nullptr)
+        writeWindowSize (w, width, height, false);
+#else
+    juce::ignoreUnused (window, width, height);
+#endif
+}
+
+std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window)
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto w = nativeWindowOf (window);
+    if (w.peer == nullptr)
+        return juce::BorderSize<int>();
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    // The frame is the window's ancestor just below the root.
+    ::Window root = 0, top = w.handle;
+    for (::Window at = w.handle;;)
+    {
+        ::Window parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (! x11->xQueryTree (w.display, at, &root, &parent, &children, &count))
+            return {};
+        if (children != nullptr)
+            x11->xFree (children);
+        if (parent == 0 || parent == root)
+            break;
+        top = at = parent;
+    }
+
+    if (top == w.handle)
+    {
+        // A window manager redirects the root window's children to itself.
+        XWindowAttributes rootAttributes {};
+        if (! x11->xGetWindowAttributes (w.display, root, &rootAttributes)
+            || (rootAttributes.all_event_masks & SubstructureRedirectMask) != 0)
+            return {};
+        return juce::BorderSize<int>();
+    }
+
+    ::Window ignored = 0;
+    int fx = 0, fy = 0, wx = 0, wy = 0;
+    unsigned int fw = 0, fh = 0, fb = 0, ww = 0, wh = 0, wb = 0, depth = 0;
+    if (! x11->xGetGeometry (w.display, top, &ignored, &fx, &fy, &fw, &fh, &fb, &depth)
+        || ! x11->xGetGeometry (w.display, w.handle, &ignored, &wx, &wy, &ww, &wh, &wb, &depth)
+        || ! x11->xTranslateCoordinates (w.display, w.handle, root, 0, 0, &wx, &wy, &ignored))
+        return {};
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto frame = displays.physicalToLogical (juce::Rectangle<int> (fx, fy, (int) (fw + 2 * fb), (int) (fh + 2 * fb)));
+    const auto inside = displays.physicalToLogical (juce::Rectangle<int> (wx, wy, (int) ww, (int) wh));
+    return juce::BorderSize<int> (juce::jmax (0, inside.getY() - frame.getY()), juce::jmax (0, inside.getX() - frame.getX()),
+                                  juce::jmax (0, frame.getBottom() - inside.getBottom()),
+                                  juce::jmax (0, frame.getRight() - inside.getRight()));
+#else
+    juce::ignoreUnused (window);
+    return juce::BorderSize<int>();
+#endif
+}
+
+void dispatchWaitingWindowEvents()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (xws == nullptr || xws->getDisplay() == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    int waiting = 0;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        waiting = x11->xEventsQueued (xws->getDisplay(), QueuedAfterReading);
+    }
+    if (waiting > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11->xConnectionNumber (xws->getDisplay()));
 #endif
 }
 

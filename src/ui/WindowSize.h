@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace nib::ui
 {
 
@@ -17,5 +19,22 @@ namespace nib::ui
 // window manager moved the window itself). Does nothing for a component without a window of its
 // own, or off X11.
 void holdWindowSize (juce::Component& window, int width, int height);
+
+// The same where JUCE is known to have just replaced the hints: writes them without reading them
+// back first, so it waits for no answer from the X server (for use while painting).
+void restoreWindowSize (juce::Component& window, int width, int height);
+
+// What the window manager's frame adds around a desktop window on each side, in JUCE's logical
+// pixels: none without a window manager; empty while a window manager runs but has not framed the
+// window (yet). Asks the X server, so not for every paint.
+std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window);
+
+// JUCE reads its X connection only when the connection's socket turns readable, but any Xlib call
+// that waits for an answer (JUCE's own mouse polling and its minimised check on every move, a
+// repaint's completion check, ours) reads the events that came before the answer off the socket into
+// Xlib's queue, where they wait for the next event to arrive. Without a window manager or a moving
+// mouse none may come: a resize or an exposure another program caused goes unseen. This hands what
+// is waiting to JUCE's handler; it asks the server nothing.
+void dispatchWaitingWindowEvents();
 
 } // namespace nib::ui

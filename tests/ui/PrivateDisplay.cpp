@@ -1,14 +1,20 @@
 #include "PrivateDisplay.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace uitest
@@ -16,6 +22,9 @@ namespace uitest
 
 namespace
 {
+    constexpr const char* kScratchPrefix = "frayloom-window-test-";
+    void removeWhenTerminated (const juce::File& folder);
+
     juce::String findProgram (const juce::String& program)
     {
         for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
@@ -43,9 +52,13 @@ namespace
         for (const auto& a : args)
             argStrings.push_back (a.toStdString());
 
+        // DISPLAY and the added names replace the inherited ones.
+        juce::StringArray replaced { "DISPLAY=" };
+        for (const auto& e : extraEnv)
+            replaced.add (e.upToFirstOccurrenceOf ("=", true, false));
         std::vector<std::string> envStrings;
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp (*e, "DISPLAY=", 8) != 0)
+            if (std::none_of (replaced.begin(), replaced.end(), [e] (const auto& r) { return juce::String (*e).startsWith (r); }))
                 envStrings.emplace_back (*e);
         if (display.isNotEmpty())
             envStrings.push_back ("DISPLAY=" + display.toStdString());
@@ -105,17 +118,19 @@ PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, in
         return;
     }
 
-    // The server picks a free display itself and writes its number once it accepts connections.
+    // The server picks a free display itself and writes its number once it accepts connections. What
+    // it says goes to a file that lives in memory only, read should it not start.
     int fds[2];
     if (pipe (fds) != 0)
     {
         problem = "no pipe";
         return;
     }
+    const int log = memfd_create ("xvfb-output", 0);
     server = spawn (xvfb,
                     { "-displayfd", juce::String (fds[1]), "-screen", "0", juce::String (width) + "x" + juce::String (height) + "x24",
                       "-nolisten", "tcp" },
-                    {}, {}, fds[1]);
+                    {}, {}, fds[1], log);
     close (fds[1]);
     juce::String number;
     pollfd pfd { fds[0], POLLIN, 0 };
@@ -124,10 +139,42 @@ PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, in
     close (fds[0]);
     if (! number.containsOnly ("0123456789") || number.isEmpty())
     {
+        // One that closed the pipe is on its way out.
         problem = "Xvfb did not start";
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 200 && ! (ended = waitpid (server, &status, WNOHANG) == server); ++i)
+            usleep (10000);
+        if (ended)
+        {
+            problem << (WIFEXITED (status) ? " (exit code " + juce::String (WEXITSTATUS (status))
+                                           : " (signal " + juce::String (WTERMSIG (status))) << ")";
+            server = -1;
+        }
+        else
+        {
+            problem << " within 20 s";
+        }
+        if (log >= 0)
+        {
+            juce::MemoryOutputStream said;
+            char buffer[4096];
+            for (off_t at = 0;;)
+            {
+                const auto n = pread (log, buffer, sizeof (buffer), at);
+                if (n <= 0)
+                    break;
+                said.write (buffer, (size_t) n);
+                at += n;
+            }
+            problem << ", it said: " << (said.getDataSize() > 0 ? said.toString().trim() : juce::String ("nothing"));
+        }
         stop (server);
-        return;
     }
+    if (log >= 0)
+        close (log);
+    if (server < 0)
+        return;
     name = ":" + number;
 
     if (windowManager.isNotEmpty())
@@ -153,8 +200,12 @@ PrivateDisplay::Run PrivateDisplay::runTest (const juce::String& fullTestName, c
     if (name.isEmpty() || pipe (fds) != 0)
         return run;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    pid_t pid = spawn (self, { "--gtest_filter=" + fullTestName, "--gtest_color=no" }, name, { juce::String (marker) + "=1" },
-                       -1, fds[1]);
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile (kScratchPrefix + juce::String ((int) getpid()), {}, false);
+    scratch.createDirectory();
+    removeWhenTerminated (scratch);
+    pid_t pid = spawn (self, { "--gtest_filter=" + fullTestName, "--gtest_color=no" }, name,
+                       { juce::String (marker) + "=1", "TMPDIR=" + scratch.getFullPathName() }, -1, fds[1]);
     close (fds[1]);
 
     juce::MemoryOutputStream output;
@@ -192,8 +243,80 @@ PrivateDisplay::Run PrivateDisplay::runTest (const juce::String& fullTestName, c
         else if (WIFSIGNALED (status))
             output << "\n(ended by signal " << WTERMSIG (status) << ")";
     }
+    removeWhenTerminated ({});
+    scratch.deleteRecursively();
     run.output = output.toString();
     return run;
+}
+
+namespace
+{
+    constexpr const char* kRerunMarker = "FRAYLOOM_PRIVATE_DISPLAY_RUN";
+    int termPipe[2] { -1, -1 };
+    std::mutex termLock;
+    juce::File removeOnTerm;
+
+    void onTerm (int)
+    {
+        const char c = 1;
+        [[maybe_unused]] const auto n = write (termPipe[1], &c, 1);
+    }
+
+    // A SIGTERM (the test run stopped, or the test process that started this one gone) removes the
+    // folder first: the test copy's temporary folder holds whatever its tests made (their preset
+    // folders), and the test process makes it for the copy. Only a thread of its own may do that; the
+    // signal handler just wakes it.
+    void removeWhenTerminated (const juce::File& folder)
+    {
+        static std::once_flag once;
+        std::call_once (once, []
+        {
+            if (pipe (termPipe) != 0)
+                return;
+            std::thread ([]
+            {
+                char c = 0;
+                while (read (termPipe[0], &c, 1) < 0 && errno == EINTR)
+                {
+                }
+                {
+                    const std::lock_guard<std::mutex> lock (termLock);
+                    if (removeOnTerm != juce::File())
+                        removeOnTerm.deleteRecursively();
+                }
+                _exit (128 + SIGTERM);
+            }).detach();
+            struct sigaction action {};
+            action.sa_handler = onTerm;
+            sigemptyset (&action.sa_mask);
+            sigaction (SIGTERM, &action, nullptr);
+        });
+        const std::lock_guard<std::mutex> lock (termLock);
+        removeOnTerm = folder;
+    }
+}
+
+bool onPrivateDisplay()
+{
+    if (juce::SystemStats::getEnvironmentVariable (kRerunMarker, {}).isEmpty())
+        return false;
+    static std::once_flag once;
+    std::call_once (once, []
+    {
+        if (const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory); tmp.getFileName().startsWith (kScratchPrefix))
+            removeWhenTerminated (tmp);
+    });
+    return true;
+}
+
+void runOnPrivateDisplay (const juce::String& windowManager, int width, int height)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    PrivateDisplay display (windowManager, width, height);
+    ASSERT_TRUE (display.problem.isEmpty()) << display.problem;
+    const auto run = display.runTest (juce::String (info->test_suite_name()) + "." + info->name(), kRerunMarker);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
 }
 
 } // namespace uitest

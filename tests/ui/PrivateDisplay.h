@@ -20,11 +20,11 @@ public:
     ~PrivateDisplay();
 
     juce::String name;      // ":N" once the server runs
-    juce::String problem;   // why it does not, or why the window manager could not start
+    juce::String problem;   // why it does not (with what the server said), or why the window manager could not start
 
-    // Runs this test program again on the display with only the named test selected and `marker`
-    // set in its environment (to 1), and returns its exit code and output; -1 when it had to be
-    // stopped after `timeoutSeconds`.
+    // Runs this test program again on the display with only the named test selected, `marker` set in
+    // its environment (to 1) and a temporary folder of its own (TMPDIR), removed afterwards; returns
+    // its exit code and output; -1 when it had to be stopped after `timeoutSeconds`.
     struct Run
     {
         int exitCode = -1;
@@ -37,5 +37,14 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PrivateDisplay)
 };
+
+// A test that needs a display of its own runs itself again on one. In the test process this is
+// false; in the copy that runOnPrivateDisplay starts it is true, and from the first call on a SIGTERM
+// ends the copy after removing its temporary folder (and the scratch folders its tests made there).
+bool onPrivateDisplay();
+
+// Runs the current test again on a private display of this size under `windowManager` (empty: none)
+// and expects it to pass there.
+void runOnPrivateDisplay (const juce::String& windowManager, int width = 2560, int height = 1600);
 
 } // namespace uitest

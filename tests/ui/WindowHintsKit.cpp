@@ -4,6 +4,8 @@
 
 #include "WindowLimits.h"
 
+#include <poll.h>
+
 namespace uitest
 {
 
@@ -20,6 +22,15 @@ namespace
         return display;
     }
 
+    void syncAppDisplay()
+    {
+        if (auto* xws = juce::XWindowSystem::getInstanceWithoutCreating(); xws != nullptr && xws->getDisplay() != nullptr)
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xSync (xws->getDisplay(), False);
+        }
+    }
+
     ::Display* displayOf (juce::Component& window, ::Window& handle)
     {
         auto* peer = window.getPeer();
@@ -27,9 +38,9 @@ namespace
         if (peer == nullptr || xws == nullptr || xws->getDisplay() == nullptr)
             return nullptr;
         handle = (::Window) peer->getNativeHandle();
-        // What JUCE has written so far reaches the server before the question.
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::X11Symbols::getInstance()->xFlush (xws->getDisplay());
+        // The server has carried out what JUCE has written so far before it hears the question: X
+        // keeps requests in order only within one connection, so a flush alone is not enough.
+        syncAppDisplay();
         return ownDisplay();
     }
 }
@@ -75,15 +86,96 @@ juce::Rectangle<int> windowArea (juce::Component& window)
     return { x, y, (int) w, (int) h };
 }
 
-void requestWindowSize (juce::Component& window, int width, int height)
+namespace
 {
-    ::Window handle = 0;
-    if (auto* display = displayOf (window, handle))
+    // The window's ancestor just below the root: the window manager's frame, or the window itself.
+    ::Window topLevelOf (::Display* display, ::Window window, ::Window& root)
     {
         auto* x11 = juce::X11Symbols::getInstance();
-        x11->xResizeWindow (display, handle, (unsigned int) width, (unsigned int) height);
-        x11->xFlush (display);
+        ::Window top = window;
+        for (::Window at = window;;)
+        {
+            ::Window parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (! x11->xQueryTree (display, at, &root, &parent, &children, &count))
+                return 0;
+            if (children != nullptr)
+                x11->xFree (children);
+            if (parent == 0 || parent == root)
+                return top;
+            top = at = parent;
+        }
     }
+}
+
+juce::Rectangle<int> framedWindowArea (juce::Component& window)
+{
+    ::Window handle = 0;
+    auto* display = displayOf (window, handle);
+    if (display == nullptr || windowArea (window).isEmpty())
+        return {};
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Window root = 0;
+    const auto top = topLevelOf (display, handle, root);
+    ::Window ignored = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (top == 0 || ! x11->xGetGeometry (display, top, &ignored, &x, &y, &w, &h, &border, &depth))
+        return {};
+    if (top == handle && ! x11->xTranslateCoordinates (display, handle, root, 0, 0, &x, &y, &ignored))
+        return {};
+    return { x, y, (int) (w + 2 * border), (int) (h + 2 * border) };
+}
+
+bool framedByWindowManager (juce::Component& window)
+{
+    ::Window handle = 0, root = 0;
+    auto* display = displayOf (window, handle);
+    const auto top = display != nullptr ? topLevelOf (display, handle, root) : 0;
+    return top != 0 && top != handle;
+}
+
+SizeAnswer requestWindowSize (juce::Component& window, int width, int height)
+{
+    ::Window handle = 0;
+    auto* display = displayOf (window, handle);
+    if (display == nullptr)
+        return SizeAnswer::none;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    x11->xSelectInput (display, handle, StructureNotifyMask);
+    x11->xResizeWindow (display, handle, (unsigned int) width, (unsigned int) height);
+    x11->xSync (display, False);
+
+    // The first notice of the window's size that answers the request: the size asked for, or the
+    // window manager's own notice (sent, not made by the server) of the size it keeps.
+    auto answer = SizeAnswer::none;
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (answer == SizeAnswer::none && juce::Time::getMillisecondCounter() < end)
+    {
+        if (x11->xPending (display) == 0)
+        {
+            pollfd pfd { x11->xConnectionNumber (display), POLLIN, 0 };
+            poll (&pfd, 1, 50);
+            continue;
+        }
+        XEvent event {};
+        x11->xNextEvent (display, &event);
+        if (event.type != ConfigureNotify || event.xconfigure.window != handle)
+            continue;
+        if (event.xconfigure.width == width && event.xconfigure.height == height)
+            answer = SizeAnswer::resized;
+        else if (event.xconfigure.send_event)
+            answer = SizeAnswer::refused;
+    }
+    x11->xSelectInput (display, handle, NoEventMask);
+    x11->xSync (display, False);
+    for (XEvent event {}; x11->xPending (display) > 0;)
+        x11->xNextEvent (display, &event);
+
+    syncAppDisplay();
+    return answer;
 }
 
 bool windowManagerRunning()
@@ -100,3 +192,4 @@ bool windowManagerRunning()
 }
 
 } // namespace uitest
+

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <ostream>
+
 namespace uitest
 {
 
@@ -29,9 +31,25 @@ WindowSizeLimits windowSizeLimits (juce::Component& window);
 // and how large it is, as the X server has it, in physical pixels; empty while it is not shown.
 juce::Rectangle<int> windowArea (juce::Component& window);
 
-// Asks for a desktop window to get another size, as another program does (xdotool windowsize): the
-// window manager decides, and the window learns the outcome as it learns any other.
-void requestWindowSize (juce::Component& window, int width, int height);
+// The window with the window manager's frame around it (the top-level window holding it), as the X
+// server has it, in physical pixels; empty while it is not shown.
+juce::Rectangle<int> framedWindowArea (juce::Component& window);
+
+// True once a window manager has taken the window into a frame of its own (reparented it).
+bool framedByWindowManager (juce::Component& window);
+
+// Asks for a desktop window to get another size, as another program does (xdotool windowsize), and
+// waits (up to 10 s) for the answer that every program watching the window sees: the window resized
+// (by the window manager, or by the server where none runs), or a window manager's notice that it
+// keeps the window as it is (refused). The window learns of it as of any other resize, except that
+// the app's own X connection has then just waited for an answer of the server, as JUCE does when it
+// polls the mouse: whatever the server had sent the app before lies read in the app's Xlib queue.
+enum class SizeAnswer { resized, refused, none };
+inline void PrintTo (SizeAnswer a, std::ostream* os)
+{
+    *os << (a == SizeAnswer::resized ? "resized" : a == SizeAnswer::refused ? "refused" : "no answer");
+}
+SizeAnswer requestWindowSize (juce::Component& window, int width, int height);
 
 // True when a window manager has taken over the placing of the display's windows.
 bool windowManagerRunning();

@@ -2,8 +2,8 @@
 // pauses with a repaint after them and through SIZE changes, its size hints always say the editor's
 // own size, and when the window manager resizes it anyway the editor asks for its own size again.
 //
-// Each test starts an X server and a window manager of its own and runs itself again there (the
-// editor tests share one display, on which a window manager would disturb the others).
+// Each test starts an X server (2560 x 1600) and a window manager of its own and runs itself again
+// there (the editor tests share one display, on which a window manager would disturb the others).
 
 #include "PrivateDisplay.h"
 #include "ui/UiKit.h"
@@ -15,23 +15,6 @@
 
 namespace
 {
-    constexpr const char* kProbe = "FRAYLOOM_WINDOW_PLACE_PROBE";
-
-    bool onOwnDisplay()
-    {
-        return juce::SystemStats::getEnvironmentVariable (kProbe, {}).isNotEmpty();
-    }
-
-    void runOnOwnDisplay (const juce::String& windowManager)
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        uitest::PrivateDisplay display (windowManager);
-        ASSERT_TRUE (display.problem.isEmpty()) << display.problem;
-        const auto run = display.runTest (juce::String (info->test_suite_name()) + "." + info->name(), kProbe);
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
-    }
-
     // Whether the editor was ever smaller than its own size: the window manager resized the window.
     struct SqueezeWatch : juce::ComponentListener
     {
@@ -44,9 +27,8 @@ namespace
         bool squeezed = false;
     };
 
-    // `resizesAnyway`: the window manager carries out a resize that the size hints forbid.
-    // `forcedResize`: another program asks for a size the hints forbid.
-    void keepsPlaceAndSize (bool windowManager, bool resizesAnyway, bool forcedResize = true)
+    // How the window manager answers another program's request for a size the hints forbid.
+    void keepsPlaceAndSize (bool windowManager, uitest::SizeAnswer forcedResize)
     {
         if (windowManager)
         {
@@ -91,15 +73,12 @@ namespace
         };
         check ("opened", 1280, 800);
 
-        if (forcedResize)
         {
             SqueezeWatch watch (*editor);
-            uitest::requestWindowSize (window, 1000, 700);
+            EXPECT_EQ (uitest::requestWindowSize (window, 1000, 700), forcedResize) << "the answer to another program's resize";
             check ("resized to 1000 x 700 by another program", 1280, 800);
-            if (resizesAnyway)
-            {
-                EXPECT_TRUE (watch.squeezed) << "the window manager did not resize the window";
-            }
+            // Resized, the editor was squeezed and asked for its own size again; refused, it never was.
+            EXPECT_EQ (watch.squeezed, forcedResize == uitest::SizeAnswer::resized);
         }
 
         // Pauses, each ended by a click on a page tab, which repaints. JUCE drops a window's picture
@@ -124,26 +103,42 @@ namespace
 
 TEST (StandaloneWindowPlace, UnderTwm)
 {
-    if (! onOwnDisplay())
-        return runOnOwnDisplay ("twm");
-    keepsPlaceAndSize (true, true);
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ("twm");
+    // Twm carries out a resize that the size hints forbid.
+    keepsPlaceAndSize (true, uitest::SizeAnswer::resized);
 }
 
 TEST (StandaloneWindowPlace, UnderOpenbox)
 {
-    if (! onOwnDisplay())
-        return runOnOwnDisplay ("openbox");
-    // Openbox keeps to the hints and leaves the window at its size.
-    keepsPlaceAndSize (true, false);
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ("openbox");
+    // Openbox keeps to the hints, leaves the window at its size and says so.
+    keepsPlaceAndSize (true, uitest::SizeAnswer::refused);
 }
 
 TEST (StandaloneWindowPlace, WithoutAWindowManager)
 {
-    if (! onOwnDisplay())
-        return runOnOwnDisplay ({});
-    // With no window manager the resize goes straight to the window, and under a heavily loaded test
-    // run JUCE's peer was once seen to miss that configure notice altogether (the X server had the
-    // new size, the component never heard of it). The framing window managers send their own notice
-    // and are checked above.
-    keepsPlaceAndSize (false, true, false);
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({});
+    // The resize goes straight to the window.
+    keepsPlaceAndSize (false, uitest::SizeAnswer::resized);
+}
+
+TEST (PrivateDisplay, SaysWhyTheServerDidNotStart)
+{
+    // A server that fails at its start as Xvfb does, first on the PATH.
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("frayloom-fake-xvfb", {}, false);
+    ASSERT_TRUE (dir.createDirectory());
+    const auto server = dir.getChildFile ("Xvfb");
+    server.replaceWithText ("#!/bin/sh\necho '(EE) Fatal server error:' >&2\necho '(EE) Cannot establish any listening sockets' >&2\nexit 1\n", false, false, "\n");
+    server.setExecutePermission (true);
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (dir.getFullPathName() + ":" + path).toRawUTF8(), 1);
+    const auto problem = uitest::PrivateDisplay ({}).problem;
+    setenv ("PATH", path.toRawUTF8(), 1);
+    dir.deleteRecursively();
+
+    EXPECT_TRUE (problem.startsWith ("Xvfb did not start (exit code 1)")) << problem;
+    EXPECT_TRUE (problem.contains ("Cannot establish any listening sockets")) << problem;
 }

@@ -1,6 +1,8 @@
 // The Standalone app's window keeps the size its scale gives: the window manager is told it has a
-// fixed size, also after the SIZE menu changes it and after the window moves.
+// fixed size, also after the SIZE menu changes it and after the window moves. On a display of its
+// own, 2560 x 1600, where every SIZE step fits.
 
+#include "PrivateDisplay.h"
 #include "ui/UiKit.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +44,11 @@ namespace
     };
 }
 
-TEST (EditorWindow, TheStandaloneWindowHasAFixedSizeAtEveryScaleAndAfterAMove)
+TEST (WindowSize, TheStandaloneWindowHasAFixedSizeAtEveryScaleAndAfterAMove)
 {
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({});
+
     StandaloneWindow s;
     auto& window = *s.window;
     auto& c = s.editor->content;
@@ -69,7 +74,8 @@ TEST (EditorWindow, TheStandaloneWindowHasAFixedSizeAtEveryScaleAndAfterAMove)
     {
         step.act();
         // The window draws what changed, as its display asks; the first picture of a new window
-        // makes JUCE place it again.
+        // makes JUCE place it again. The editor writes its hints as it goes, so they are read once,
+        // after the server has carried out what the app asked for.
         window.getPeer()->performAnyPendingRepaintsNow();
         uitest::pumpMessages();
         EXPECT_EQ (s.editor->getWidth(), step.editorW) << step.what;

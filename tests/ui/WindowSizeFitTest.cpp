@@ -1,0 +1,320 @@
+// The Standalone app's window on a screen too small for its stored size: it opens whole inside the
+// screen's work area, title bars and all, at the largest SIZE step that fits; the stored scale stays
+// for a larger screen; the SIZE menu ticks the size shown and offers only the sizes that fit; a step
+// that grows the window past the screen's edge moves it back inside.
+//
+// The window tests start an X server of the screen's size and a window manager of their own and run
+// themselves again there.
+
+#include "PrivateDisplay.h"
+#include "ui/UiKit.h"
+#include "ui/WindowFit.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using R = juce::Rectangle<int>;
+    using B = juce::BorderSize<int>;
+
+    // What the Standalone window adds to the editor: 1282 x 858 at 100 %.
+    const B standaloneWindow (57, 1, 1, 1);
+}
+
+TEST (WindowSizeFit, TheStoredScaleOrTheLargestStepBelowItThatFits)
+{
+    struct Case
+    {
+        const char* what;
+        R area;
+        B around;
+        float stored, shown;
+    };
+    const Case cases[] {
+        { "100 % on 2560 x 1600", R (0, 0, 2560, 1600), standaloneWindow, 1.0f, 1.0f },
+        { "200 % on 2560 x 1600: 2562 x 1658 is too tall", R (0, 0, 2560, 1600), standaloneWindow, 2.0f, 1.5f },
+        { "100 % on 1366 x 768: 1090 x 738 fits", R (0, 0, 1366, 768), standaloneWindow, 1.0f, 0.85f },
+        { "the same with a frame 31 taller: 769 rows", R (0, 0, 1366, 768), standaloneWindow.addedTo (B (29, 2, 2, 2)), 1.0f, 0.75f },
+        { "the same with a frame 30 taller: 768 rows", R (0, 0, 1366, 768), standaloneWindow.addedTo (B (28, 2, 2, 2)), 1.0f, 0.85f },
+        { "100 % on 1280 x 720", R (0, 0, 1280, 720), standaloneWindow, 1.0f, 0.75f },
+        { "exactly the window's size", R (0, 0, 1282, 858), standaloneWindow, 1.0f, 1.0f },
+        { "a column short", R (0, 0, 1281, 858), standaloneWindow, 1.0f, 0.85f },
+        { "too narrow for 85 %", R (0, 0, 1000, 1000), standaloneWindow, 1.0f, 0.75f },
+        { "a restored 112 % that fits stays", R (0, 0, 1920, 1080), standaloneWindow, 1.12f, 1.12f },
+        { "a restored 112 % that does not", R (0, 0, 1366, 768), standaloneWindow, 1.12f, 0.85f },
+        { "nothing fits: the smallest step", R (0, 0, 800, 600), standaloneWindow, 1.0f, 0.75f },
+        { "a restored 50 % fits where 75 % would not", R (0, 0, 800, 600), standaloneWindow, 0.5f, 0.5f },
+        { "a work area below a panel", R (0, 30, 1920, 1050), standaloneWindow, 1.5f, 1.15f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (nib::ui::fittedScale (c.stored, c.area, c.around), c.shown) << c.what;
+}
+
+TEST (WindowSizeFit, AWindowMovesAsLittleAsItTakesToLieInside)
+{
+    const R screen (0, 0, 1366, 768);
+    struct Case
+    {
+        const char* what;
+        R window, area, kept;
+    };
+    const Case cases[] {
+        { "inside: stays", R (100, 100, 500, 400), screen, R (100, 100, 500, 400) },
+        { "past the right and bottom edges", R (400, 100, 1090, 738), screen, R (276, 30, 1090, 738) },
+        { "above and left of the screen", R (-20, -45, 962, 658), screen, R (0, 0, 962, 658) },
+        { "taller than the screen: its top at the screen's", R (42, -45, 1282, 858), screen, R (42, 0, 1282, 858) },
+        { "larger both ways: its corner at the screen's", R (-641, -469, 2562, 1658), R (0, 0, 1280, 720), R (0, 0, 2562, 1658) },
+        { "under a panel", R (100, 0, 962, 658), R (0, 30, 1366, 738), R (100, 30, 962, 658) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (nib::ui::keptInside (c.window, c.area), c.kept) << c.what;
+}
+
+namespace
+{
+    // The Standalone window at each SIZE step, around the editor sizes 960 x 600 ... 1920 x 1200.
+    struct Step
+    {
+        int percent, width, height;
+    };
+    constexpr Step kSteps[] { { 75, 962, 658 },    { 85, 1090, 738 },   { 100, 1282, 858 },
+                              { 115, 1474, 978 },  { 130, 1666, 1098 }, { 150, 1922, 1258 } };
+
+    // JUCE's Standalone window as the app opens it with a state it saved before (a stored scale, no
+    // stored place).
+    struct App
+    {
+        plugintest::ScratchPresetFolder folder;
+        std::unique_ptr<juce::StandaloneFilterWindow> window;
+        nib::Editor* editor = nullptr;
+        nib::Processor* processor = nullptr;
+
+        explicit App (float storedScale)
+        {
+            auto settings = std::make_unique<juce::PropertySet>();
+            {
+                nib::Processor saved;
+                saved.uiScale = storedScale;
+                juce::MemoryBlock state;
+                saved.getStateInformation (state);
+                settings->setValue ("filterState", state.toBase64Encoding());
+            }
+            window = std::make_unique<juce::StandaloneFilterWindow> ("Frayloom Pro", juce::Colours::black, settings.release(), true);
+            window->setVisible (true);
+            processor = dynamic_cast<nib::Processor*> (window->getAudioProcessor());
+            editor = processor != nullptr ? dynamic_cast<nib::Editor*> (processor->getActiveEditor()) : nullptr;
+        }
+
+        // What the window manager's frame adds around the window, as the X server has it once the
+        // window manager has framed it and the two stand still (a window manager resizes its frame
+        // and the window one after the other).
+        B frame;
+
+        // Waits for the frame, then until the editor has taken the size that the step gives with it.
+        const Step* settle (const juce::String& windowManager, float storedScale, R screen)
+        {
+            if (windowManager.isNotEmpty())
+                uitest::waitFor ([&] { return uitest::framedByWindowManager (*window); }, 10000);
+            const auto areas = [&] { return std::pair { uitest::windowArea (*window), uitest::framedWindowArea (*window) }; };
+            uitest::waitFor ([&]
+            {
+                const auto before = areas();
+                uitest::pumpMessages (100);
+                const auto [inner, outer] = areas();
+                frame = B (inner.getY() - outer.getY(), inner.getX() - outer.getX(), outer.getBottom() - inner.getBottom(),
+                           outer.getRight() - inner.getRight());
+                return ! inner.isEmpty() && std::pair { inner, outer } == before && outer.contains (inner);
+            }, 10000);
+
+            const Step* step = largestFitting (storedScale, screen);
+            uitest::waitFor ([&] { return step != nullptr && editorIs (*step) && screen.contains (uitest::framedWindowArea (*window)); }, 10000);
+            return step;
+        }
+
+        const Step* largestFitting (float storedScale, R screen) const
+        {
+            const Step* fitting = nullptr;
+            for (const auto& s : kSteps)
+                if (fits (s, screen) && s.percent <= juce::roundToInt (storedScale * 100.0f))
+                    fitting = &s;
+            return fitting;
+        }
+
+        bool fits (const Step& s, R screen) const
+        {
+            return s.width + frame.getLeftAndRight() <= screen.getWidth() && s.height + frame.getTopAndBottom() <= screen.getHeight();
+        }
+
+        bool editorIs (const Step& s) const
+        {
+            return editor->getWidth() == s.width - 2 && editor->getHeight() == s.height - 58;
+        }
+    };
+
+    struct SmallScreen
+    {
+        const char* windowManager;
+        int width, height;
+        float stored;
+    };
+
+    void PrintTo (const SmallScreen& s, std::ostream* os)
+    {
+        *os << (*s.windowManager != 0 ? s.windowManager : "no window manager") << ", " << s.width << " x " << s.height
+            << ", stored " << juce::roundToInt (s.stored * 100.0f) << " %";
+    }
+
+    class StandaloneWindowPlaceFit : public ::testing::TestWithParam<SmallScreen>
+    {
+    };
+}
+
+TEST_P (StandaloneWindowPlaceFit, OpensWholeAtTheLargestStepThatFits)
+{
+    const auto& p = GetParam();
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay (p.windowManager, p.width, p.height);
+    if (juce::String (p.windowManager).isNotEmpty())
+    {
+        ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+    }
+
+    const R screen (0, 0, p.width, p.height);
+    App app (p.stored);
+    ASSERT_NE (app.editor, nullptr);
+    const auto* step = app.settle (p.windowManager, p.stored, screen);
+    ASSERT_NE (step, nullptr) << "no step fits with a frame of " << app.frame.getTop() << " above";
+
+    // Whole on the screen, the window manager's title bar and the window's own with it.
+    EXPECT_TRUE (app.editorIs (*step)) << "editor " << app.editor->getWidth() << " x " << app.editor->getHeight()
+                                       << ", expected the window of " << step->percent << " %";
+    const auto framed = uitest::framedWindowArea (*app.window);
+    EXPECT_TRUE (screen.contains (framed)) << framed.toString();
+    EXPECT_TRUE (uitest::windowSizeLimits (*app.window).fixedAt (step->width, step->height))
+        << uitest::windowSizeLimits (*app.window).text();
+
+    // The stored scale is kept: the state brings it back on a screen large enough.
+    EXPECT_FLOAT_EQ (app.processor->uiScale.load(), p.stored);
+    juce::MemoryBlock state;
+    app.processor->getStateInformation (state);
+    EXPECT_TRUE (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())
+                     ->getDoubleAttribute ("uiScale") == (double) p.stored);
+
+    // The SIZE menu ticks the size shown and offers the sizes that fit.
+    uitest::MenuCapture menus;
+    uitest::Mouse mouse (app.editor->content);
+    mouse.click (mouse.centreOf (app.editor->content.sizeChip));
+    ASSERT_EQ (menus.count(), 1);
+    for (const auto& s : kSteps)
+    {
+        const auto* item = menus.last().findId (s.percent);
+        ASSERT_NE (item, nullptr) << s.percent;
+        EXPECT_EQ (item->ticked, s.percent == step->percent) << s.percent;
+        EXPECT_EQ (item->enabled, app.fits (s, screen)) << s.percent;
+    }
+    menus.dismiss();
+}
+
+namespace
+{
+    std::string nameOf (const char* windowManager, int width, int height)
+    {
+        return ((juce::String (windowManager).isEmpty() ? juce::String ("None") : juce::String (windowManager)) + "_"
+             + juce::String (width) + "x" + juce::String (height)).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SmallScreens, StandaloneWindowPlaceFit,
+                          ::testing::Values (SmallScreen { "twm", 1366, 768, 1.0f }, SmallScreen { "twm", 1280, 720, 2.0f },
+                                             SmallScreen { "openbox", 1366, 768, 2.0f }, SmallScreen { "openbox", 1280, 720, 1.0f },
+                                             SmallScreen { "", 1280, 720, 2.0f }, SmallScreen { "twm", 2560, 1600, 2.0f }),
+                          [] (const auto& info)
+                          {
+                              return nameOf (info.param.windowManager, info.param.width, info.param.height) + "_stored"
+                                   + std::to_string (juce::roundToInt (info.param.stored * 100.0f));
+                          });
+
+namespace
+{
+    struct Growth
+    {
+        const char* windowManager;
+        int width, height;
+        int from, to;   // SIZE steps, both fitting the screen
+    };
+
+    void PrintTo (const Growth& g, std::ostream* os)
+    {
+        *os << g.windowManager << ", " << g.width << " x " << g.height << ", " << g.from << " % to " << g.to << " %";
+    }
+
+    class StandaloneWindowPlaceGrowth : public ::testing::TestWithParam<Growth>
+    {
+    };
+
+    const Step& stepOf (int percent)
+    {
+        return *std::find_if (std::begin (kSteps), std::end (kSteps), [percent] (const auto& s) { return s.percent == percent; });
+    }
+}
+
+TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackInside)
+{
+    const auto& p = GetParam();
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay (p.windowManager, p.width, p.height);
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+
+    const R screen (0, 0, p.width, p.height);
+    App app (1.0f);
+    ASSERT_NE (app.editor, nullptr);
+    ASSERT_NE (app.settle (p.windowManager, 1.0f, screen), nullptr);
+    auto& c = app.editor->content;
+    uitest::MenuCapture menus;
+    uitest::Mouse mouse (c);
+    const auto choose = [&] (int percent)
+    {
+        mouse.click (mouse.centreOf (c.sizeChip));
+        menus.choose (percent);
+    };
+
+    // The smaller step, and the window in the screen's bottom right corner.
+    const auto f = app.frame;
+    choose (p.from);
+    const auto& from = stepOf (p.from);
+    ASSERT_TRUE (uitest::waitFor ([&] { return app.editorIs (from) && uitest::windowArea (*app.window).getWidth() == from.width; }));
+    const auto corner = [&] (const Step& s)
+    {
+        const int w = s.width + f.getLeftAndRight(), h = s.height + f.getTopAndBottom();
+        return R (p.width - w, p.height - h, w, h);
+    };
+    // The window is there for the server and for the app (which hears of it a little later) before
+    // the user, who can not be that quick, chooses a size.
+    const auto inCorner = f.subtractedFrom (corner (from));
+    app.window->setTopLeftPosition (inCorner.getPosition());
+    ASSERT_TRUE (uitest::waitFor ([&]
+    {
+        return app.editorIs (from) && uitest::framedWindowArea (*app.window) == corner (from) && app.window->getBounds() == inCorner;
+    })) << uitest::framedWindowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
+
+    // The larger step would reach past both edges: the window moves back just inside.
+    choose (p.to);
+    const auto& to = stepOf (p.to);
+    uitest::waitFor ([&] { return app.editorIs (to) && uitest::framedWindowArea (*app.window) == corner (to); });
+    EXPECT_TRUE (app.editorIs (to)) << app.editor->getWidth() << " x " << app.editor->getHeight();
+    EXPECT_EQ (uitest::framedWindowArea (*app.window), corner (to));
+    EXPECT_TRUE (uitest::windowSizeLimits (*app.window).fixedAt (to.width, to.height)) << uitest::windowSizeLimits (*app.window).text();
+    // A size the user chose is stored.
+    EXPECT_FLOAT_EQ (app.processor->uiScale.load(), (float) p.to / 100.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (SmallScreens, StandaloneWindowPlaceGrowth,
+                          ::testing::Values (Growth { "openbox", 1366, 768, 75, 85 }, Growth { "twm", 1920, 1080, 100, 115 }),
+                          [] (const auto& info)
+                          {
+                              return nameOf (info.param.windowManager, info.param.width, info.param.height) + "_"
+                                   + std::to_string (info.param.from) + "_to_" + std::to_string (info.param.to);
+                          });
