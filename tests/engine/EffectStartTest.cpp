@@ -89,7 +89,9 @@ TEST (EffectStart, ShiftCellStartsWithoutRinging)
         SCOPED_TRACE (testing::Message() << kit::materialName (c.material) << ", shift " << c.shift[0]);
         const auto corner = clickNear (playCell (c.material, nib::fx::kShift, c.shift), kStart);
         if (corner.measure > 3.0)
+        {
             EXPECT_NEAR (corner.at, kStart + 144, 2);
+        }
         auto slow = playCell (c.material, nib::fx::kShift, c.shift, 4.0);
         EXPECT_LT (clickNear (slow, kStart).measure, 2.5);
 
