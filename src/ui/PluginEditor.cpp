@@ -47,9 +47,8 @@ void Editor::paintOverChildren (juce::Graphics&)
     const auto now = juce::Time::getMillisecondCounter();
     if (heldWindow != nullptr && (holdAfterPaint || now - lastPicture >= kPictureDroppedMs))
     {
-        const auto own = ui::editorSizeAt (shownScale);
-        ui::restoreWindowSize (*heldWindow, heldWindow->getWidth() - getWidth() + own.x,
-                               heldWindow->getHeight() - getHeight() + own.y);
+        const auto own = windowSizeAround (ui::editorSizeAt (shownScale));
+        ui::restoreWindowSize (*heldWindow, own.x, own.y);
     }
     holdAfterPaint = false;
     lastPicture = now;
@@ -121,11 +120,17 @@ void Editor::keepWindow (bool resized)
 
 void Editor::holdWindowSize()
 {
-    // The window's frame around the editor, around the editor's own size.
-    const auto own = ui::editorSizeAt (shownScale);
     if (heldWindow != nullptr)
-        ui::holdWindowSize (*heldWindow, heldWindow->getWidth() - getWidth() + own.x,
-                            heldWindow->getHeight() - getHeight() + own.y);
+    {
+        const auto own = windowSizeAround (ui::editorSizeAt (shownScale));
+        ui::holdWindowSize (*heldWindow, own.x, own.y);
+    }
+}
+
+juce::Point<int> Editor::windowSizeAround (juce::Point<int> editorSize) const
+{
+    // The window's title bar and borders around the editor, around an editor of this size.
+    return { heldWindow->getWidth() - getWidth() + editorSize.x, heldWindow->getHeight() - getHeight() + editorSize.y };
 }
 
 void Editor::placeWindow (bool keepCentre)
@@ -138,9 +143,9 @@ void Editor::placeWindow (bool keepCentre)
     // further than it takes. The place goes out before the size, so that every request the window
     // manager gets names the place the window ends at.
     const float scale = ui::fittedScale (takenScale, area, aroundEditor());
-    const auto size = ui::editorSizeAt (scale);
+    const auto size = windowSizeAround (ui::editorSizeAt (scale));
     const auto now = heldWindow->getBounds();
-    auto bounds = now.withSize (now.getWidth() - getWidth() + size.x, now.getHeight() - getHeight() + size.y);
+    auto bounds = now.withSize (size.x, size.y);
     if (keepCentre)
         bounds = bounds.withCentre (now.getCentre());
     bounds = insideWorkArea (bounds, area);
@@ -280,7 +285,7 @@ void Editor::timerCallback()
     // clock: a loaded message thread calls the timer less often than asked, and JUCE makes up no
     // missed call. After a longer stall the picture may be gone already, and the next paint holds the
     // window again.
-    if (const auto now = juce::Time::getMillisecondCounter(); heldWindow != nullptr && now - lastPicture >= kFlushMs)
+    if (const auto now = juce::Time::getMillisecondCounter(); now - lastPicture >= kFlushMs)
     {
         if (now - lastPicture < kPictureDroppedMs)
             lastPicture = now;

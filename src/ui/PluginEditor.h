@@ -59,6 +59,7 @@ private:
     void holdWindow();
     void keepWindow (bool resized = false);
     void holdWindowSize();
+    juce::Point<int> windowSizeAround (juce::Point<int> editorSize) const;
     void watchFrame();
     void placeWindow (bool keepCentre);
     void keepInside();
