@@ -18,6 +18,8 @@ Editor::Editor (Processor& p)
     setLookAndFeel (&look);
     content.setLookAndFeel (&look);
     addAndMakeVisible (content);
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        keeper = std::make_unique<ui::WindowKeeper> (*this, [this] (float scale) { showScale (scale); });
     applyScale (processor.uiScale.load());
     startTimer (kRefreshMs);
 }
@@ -25,8 +27,7 @@ Editor::Editor (Processor& p)
 Editor::~Editor()
 {
     holdMessageThread();
-    if (heldWindow != nullptr)
-        heldWindow->removeComponentListener (this);
+    keeper.reset();
     stopTimer();
     juce::PopupMenu::dismissAllActiveMenus();
     content.setLookAndFeel (nullptr);
@@ -40,18 +41,8 @@ void Editor::paint (juce::Graphics& g)
 
 void Editor::paintOverChildren (juce::Graphics&)
 {
-    // A new window's first picture makes JUCE place the window again, which drops its size hints; so
-    // does its first picture after JUCE dropped the last one. (The editor's own paint is skipped where
-    // the content covers it; this one always runs.) JUCE has just written its own hints, so ours go
-    // back without asking the server what it holds.
-    const auto now = juce::Time::getMillisecondCounter();
-    if (heldWindow != nullptr && (holdAfterPaint || now - lastPicture >= kPictureDroppedMs))
-    {
-        const auto own = windowSizeAround (ui::editorSizeAt (shownScale));
-        ui::restoreWindowSize (*heldWindow, own.x, own.y);
-    }
-    holdAfterPaint = false;
-    lastPicture = now;
+    if (keeper != nullptr)
+        keeper->editorPainted();
 }
 
 void Editor::resized()
@@ -61,179 +52,18 @@ void Editor::resized()
 
 void Editor::parentHierarchyChanged()
 {
-    holdWindow();
-}
-
-void Editor::holdWindow()
-{
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
-        return;
-
-    auto* window = getTopLevelComponent();
-    if (window == this || ! window->isOnDesktop())
-        window = nullptr;
-    if (window != heldWindow)
-    {
-        if (heldWindow != nullptr)
-            heldWindow->removeComponentListener (this);
-        heldWindow = window;
-        frame.reset();
-        frameWatchStart = 0;
-        if (heldWindow != nullptr)
-            heldWindow->addComponentListener (this);
-    }
-    keepWindow();
-    holdAfterPaint = heldWindow != nullptr;
-}
-
-void Editor::keepWindow (bool resized)
-{
-    if (heldWindow == nullptr || keeping)
-        return;
-    const juce::ScopedValueSetter<bool> scope (keeping, true);
-
-    // Until the window is shown, JUCE may still place it elsewhere (centred on its screen, or where it
-    // stood last time), perhaps on another screen: it takes the size that fits where it now stands.
-    if (! heldWindow->isVisible())
-        placeWindow (true);
-
-    // A window manager that sized the window anyway squeezed the editor with it: the editor asks for
-    // its own size again, once for each size it is given (one that insists, a tiling one, would
-    // otherwise answer every request with its size again).
-    const auto own = ui::editorSizeAt (shownScale);
-    const juce::Point<int> windowSize (heldWindow->getWidth(), heldWindow->getHeight());
-    if (getWidth() == own.x && getHeight() == own.y)
-        refusedSize = {};
-    else if (windowSize != refusedSize)
-    {
-        refusedSize = windowSize;
-        setSize (own.x, own.y);
-    }
-
-    // A window whose size changed (by the editor, or by the window manager, whose notice may also come
-    // late and show the window as it was a moment ago) stays on its screen; one the user moves goes
-    // where it is put.
-    if (resized && heldWindow->isVisible())
-        keepInside();
-    holdWindowSize();
-}
-
-void Editor::holdWindowSize()
-{
-    if (heldWindow != nullptr)
-    {
-        const auto own = windowSizeAround (ui::editorSizeAt (shownScale));
-        ui::holdWindowSize (*heldWindow, own.x, own.y);
-    }
-}
-
-juce::Point<int> Editor::windowSizeAround (juce::Point<int> editorSize) const
-{
-    // The window's title bar and borders around the editor, around an editor of this size.
-    return { heldWindow->getWidth() - getWidth() + editorSize.x, heldWindow->getHeight() - getHeight() + editorSize.y };
-}
-
-void Editor::placeWindow (bool keepCentre)
-{
-    const auto area = workArea();
-    if (area.isEmpty())
-        return;
-
-    // The window at the scale that fits, whole on the screen with the window manager's frame, moved no
-    // further than it takes. The place goes out before the size, so that every request the window
-    // manager gets names the place the window ends at.
-    const float scale = ui::fittedScale (takenScale, area, aroundEditor());
-    const auto size = windowSizeAround (ui::editorSizeAt (scale));
-    const auto now = heldWindow->getBounds();
-    auto bounds = now.withSize (size.x, size.y);
-    if (keepCentre)
-        bounds = bounds.withCentre (now.getCentre());
-    bounds = insideWorkArea (bounds, area);
-    if (bounds.getPosition() != now.getPosition())
-        heldWindow->setTopLeftPosition (bounds.getPosition());
-    if (scale != shownScale)
-        showScale (scale);
-}
-
-void Editor::keepInside()
-{
-    if (const auto area = workArea(); ! area.isEmpty())
-        if (const auto kept = insideWorkArea (heldWindow->getBounds(), area); kept != heldWindow->getBounds())
-            heldWindow->setTopLeftPosition (kept.getPosition());
-}
-
-juce::Rectangle<int> Editor::insideWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area) const
-{
-    const auto around = frame.value_or (juce::BorderSize<int>());
-    return around.subtractedFrom (ui::keptInside (around.addedTo (window), area));
-}
-
-void Editor::watchFrame()
-{
-    // The frame is known once the window manager has framed the shown window; with it the window may
-    // no longer fit where it stands, or at its size.
-    if (frame.has_value() || ! heldWindow->isVisible())
-        return;
-    const auto now = juce::Time::getMillisecondCounter();
-    if (frameWatchStart == 0)
-        frameWatchStart = now;
-    frame = ui::windowManagerFrame (*heldWindow);
-    if (! frame.has_value() && now - frameWatchStart >= kFrameWaitMs)
-        frame = juce::BorderSize<int>();
-    if (! frame.has_value())
-        return;
-
-    {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
-        placeWindow (true);
-    }
-    keepWindow();
-}
-
-juce::Rectangle<int> Editor::workArea() const
-{
-    if (heldWindow != nullptr)
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (heldWindow->getBounds()))
-            return display->userArea;
-    return {};
-}
-
-juce::BorderSize<int> Editor::aroundEditor() const
-{
-    // The window's title bar and borders, and the window manager's frame once known.
-    const auto inWindow = heldWindow->getLocalArea (this, getLocalBounds());
-    const juce::BorderSize<int> window (inWindow.getY(), inWindow.getX(), heldWindow->getHeight() - inWindow.getBottom(),
-                                        heldWindow->getWidth() - inWindow.getRight());
-    return window.addedTo (frame.value_or (juce::BorderSize<int>()));
+    if (keeper != nullptr)
+        keeper->editorMoved();
 }
 
 float Editor::scaleShownFor (float stored) const
 {
-    if (heldWindow == nullptr)
-        return stored;
-    if (stored == takenScale)
-        return shownScale;
-    const auto area = workArea();
-    return area.isEmpty() ? stored : ui::fittedScale (stored, area, aroundEditor());
+    return keeper != nullptr ? keeper->scaleShownFor (stored) : stored;
 }
 
 bool Editor::fitsScreen (float scale) const
 {
-    if (heldWindow == nullptr)
-        return true;
-    const auto area = workArea();
-    return area.isEmpty() || ui::fitsIn (area, aroundEditor(), scale);
-}
-
-void Editor::componentMovedOrResized (juce::Component&, bool, bool wasResized)
-{
-    keepWindow (wasResized);
-}
-
-void Editor::componentBeingDeleted (juce::Component& window)
-{
-    window.removeComponentListener (this);
-    heldWindow = nullptr;
+    return keeper == nullptr || keeper->fitsScreen (scale);
 }
 
 void Editor::applyScale (float scale)
@@ -241,20 +71,14 @@ void Editor::applyScale (float scale)
     scale = std::isfinite (scale) ? juce::jlimit (0.5f, 2.0f, scale) : 1.0f;
     processor.uiScale.exchange (scale);
     takenScale = scale;
-    if (heldWindow == nullptr)
-        return showScale (scale);
-
-    // The window keeps its place where the new size fits there, else moves back inside.
-    {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
-        placeWindow (false);
-    }
-    keepWindow();
+    if (keeper != nullptr)
+        keeper->choose (scale);
+    else
+        showScale (scale);
 }
 
 void Editor::showScale (float scale)
 {
-    shownScale = scale;
     content.setTransform (juce::AffineTransform::scale (scale));
     const auto size = ui::editorSizeAt (scale);
     setSize (size.x, size.y);
@@ -262,7 +86,7 @@ void Editor::showScale (float scale)
 
 void Editor::timerCallback()
 {
-    if (heldWindow != nullptr)
+    if (keeper != nullptr && keeper->holdsWindow())
     {
         const juce::Component::SafePointer<Editor> self (this);
         ui::dispatchWaitingWindowEvents();
@@ -275,23 +99,8 @@ void Editor::timerCallback()
         applyScale (stored);
     content.refresh();
 
-    if (heldWindow == nullptr)
-        return;
-    watchFrame();
-
-    // JUCE drops a window's picture after 3 s without painting and places the window again when it
-    // makes the next one, which under a framing window manager moved the window down by the frame's
-    // title after every pause. Painting what is pending now and then keeps the picture. Timed by the
-    // clock: a loaded message thread calls the timer less often than asked, and JUCE makes up no
-    // missed call. After a longer stall the picture may be gone already, and the next paint holds the
-    // window again.
-    if (const auto now = juce::Time::getMillisecondCounter(); now - lastPicture >= kFlushMs)
-    {
-        if (now - lastPicture < kPictureDroppedMs)
-            lastPicture = now;
-        if (auto* peer = heldWindow->getPeer())
-            peer->performAnyPendingRepaintsNow();
-    }
+    if (keeper != nullptr)
+        keeper->tick();
 }
 
 } // namespace nib

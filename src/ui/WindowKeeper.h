@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+
+namespace nib::ui
+{
+
+// The Standalone app's window is the editor's own: this keeps it at the size the editor's scale gives
+// and where it stands, keeps the window manager from resizing it, and keeps it whole on its screen.
+// Where the stored scale's window does not fit the screen's work area, it shows the largest SIZE step
+// below that does; the stored scale is kept, so a state saved on a large screen comes back there as
+// it was. A host's window is the host's: the editor makes none of these there.
+class WindowKeeper : private juce::ComponentListener
+{
+public:
+    // `show` gives the editor a scale to draw at (its transform and its size).
+    WindowKeeper (juce::Component& editor, std::function<void (float)> show);
+    ~WindowKeeper() override;
+
+    // The editor's place among components changed: it may now sit in a window on the desktop.
+    void editorMoved();
+    // The window painted (the editor's paintOverChildren).
+    void editorPainted();
+    // The scale chosen (by the SIZE menu, or by a restored state), already clamped and stored.
+    void choose (float scale);
+    // Every refresh tick, after the content's refresh.
+    void tick();
+
+    bool holdsWindow() const { return heldWindow != nullptr; }
+    // The scale the window shows when `stored` is chosen, and whether a window at `scale` fits.
+    float scaleShownFor (float stored) const;
+    bool fitsScreen (float scale) const;
+
+    static constexpr juce::uint32 kFlushMs = 1000;            // well within the 3 s after which JUCE drops a picture
+    static constexpr juce::uint32 kPictureDroppedMs = 2900;   // JUCE's 3 s, less the slack between its clock and ours
+
+private:
+    void holdWindow();
+    void keepWindow (bool resized = false);
+    void holdWindowSize();
+    juce::Point<int> windowSizeAround (juce::Point<int> editorSize) const;
+    void watchFrame();
+    void placeWindow (bool keepCentre);
+    void keepInside();
+    juce::Rectangle<int> insideWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area) const;
+    juce::Rectangle<int> workArea() const;
+    juce::BorderSize<int> aroundEditor() const;
+    void showScale (float scale);
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted (juce::Component&) override;
+
+    juce::Component& editor;
+    std::function<void (float)> show;
+
+    float takenScale = 1.0f;   // the stored scale, as chosen
+    float shownScale = 1.0f;
+    juce::Component* heldWindow = nullptr;
+    bool holdAfterPaint = false;
+    bool keeping = false;
+    juce::Point<int> refusedSize;   // a window size the editor has already answered with its own
+    juce::uint32 lastPicture = 0;   // when the window last painted or kept its picture
+
+    // The window manager's frame, once it has framed the shown window (none: not yet).
+    std::optional<juce::BorderSize<int>> frame;
+    juce::uint32 frameWatchStart = 0;
+    static constexpr juce::uint32 kFrameWaitMs = 3000;   // a window manager that frames nothing in this time never will
+
+    JUCE_DECLARE_NON_COPYABLE (WindowKeeper)
+};
+
+} // namespace nib::ui
