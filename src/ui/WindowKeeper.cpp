@@ -3,8 +3,28 @@
 #include "ui/WindowFit.h"
 #include "ui/WindowSize.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
 namespace nib::ui
 {
+
+namespace
+{
+    // Where JUCE's Standalone app stored its window's corner when it last closed.
+    std::optional<juce::Point<int>> storedPlace (juce::Component& window)
+    {
+        if (auto* app = dynamic_cast<juce::StandaloneFilterWindow*> (&window); app != nullptr && app->getPluginHolder() != nullptr)
+            if (auto* settings = app->getPluginHolder()->settings.get())
+            {
+                constexpr int none = -100;   // the app's own mark for "not stored"
+                const int x = settings->getIntValue ("windowX", none), y = settings->getIntValue ("windowY", none);
+                if (x != none && y != none)
+                    return juce::Point<int> (x, y);
+            }
+        return {};
+    }
+}
 
 WindowKeeper::WindowKeeper (juce::Component& e, std::function<void (float)> s)
     : editor (e), show (std::move (s))
@@ -51,7 +71,11 @@ void WindowKeeper::holdWindow()
         frame.reset();
         frameWatchStart = 0;
         if (heldWindow != nullptr)
+        {
             heldWindow->addComponentListener (this);
+            // A window already on the screen (a new editor in it) stays where it is.
+            openingCorner = heldWindow->isVisible() ? std::optional (heldWindow->getPosition()) : storedPlace (*heldWindow);
+        }
     }
     keepWindow();
     holdAfterPaint = heldWindow != nullptr;
@@ -64,7 +88,8 @@ void WindowKeeper::keepWindow (bool resized)
     const juce::ScopedValueSetter<bool> scope (keeping, true);
 
     // Until the window is shown, JUCE may still place it elsewhere (centred on its screen, or where it
-    // stood last time), perhaps on another screen: it takes the size that fits where it now stands.
+    // stood last time, kept on the screen at a size it is about to lose): it goes back to its opening
+    // place, at the size that fits there.
     if (! heldWindow->isVisible())
         placeWindow (true);
 
@@ -104,26 +129,31 @@ juce::Point<int> WindowKeeper::windowSizeAround (juce::Point<int> editorSize) co
     return { heldWindow->getWidth() - editor.getWidth() + editorSize.x, heldWindow->getHeight() - editor.getHeight() + editorSize.y };
 }
 
-void WindowKeeper::placeWindow (bool keepCentre)
+juce::Point<int> WindowKeeper::placeWindow (bool opening)
 {
-    const auto area = workArea();
+    const auto now = heldWindow->getBounds();
+    const auto area = workAreaAround (opening && openingCorner.has_value() ? now.withPosition (*openingCorner) : now);
     if (area.isEmpty())
-        return;
+        return now.getPosition();
 
-    // The window at the scale that fits, whole on the screen with the window manager's frame, moved no
-    // further than it takes. The place goes out before the size, so that every request the window
-    // manager gets names the place the window ends at.
+    // The window at the scale that fits, whole in the work area with the window manager's frame: at
+    // its opening place, or moved no further than it takes. The place goes out before the size, so
+    // that every request the window manager gets names the place the window ends at.
     const float scale = fittedScale (takenScale, area, aroundEditor());
     const auto size = windowSizeAround (editorSizeAt (scale));
-    const auto now = heldWindow->getBounds();
     auto bounds = now.withSize (size.x, size.y);
-    if (keepCentre)
-        bounds = bounds.withCentre (now.getCentre());
+    if (opening)
+    {
+        const auto around = frame.value_or (juce::BorderSize<int>());
+        bounds = openingCorner.has_value() ? bounds.withPosition (*openingCorner)
+                                           : around.subtractedFrom (around.addedTo (bounds).withCentre (area.getCentre()));
+    }
     bounds = insideWorkArea (bounds, area);
     if (bounds.getPosition() != now.getPosition())
         heldWindow->setTopLeftPosition (bounds.getPosition());
     if (scale != shownScale)
         showScale (scale);
+    return bounds.getPosition();
 }
 
 void WindowKeeper::keepInside()
@@ -149,11 +179,43 @@ void WindowKeeper::watchFrame()
     if (frameWatchStart == 0)
         frameWatchStart = now;
     frame = windowManagerFrame (*heldWindow);
-    if (! frame.has_value() && now - frameWatchStart >= kFrameWaitMs)
+    // A window manager that frames nothing in this time never will (or does not reparent its
+    // windows): the window has been where it is for a while, and the user may have moved it.
+    const bool framed = frame.has_value();
+    if (! framed && now - frameWatchStart >= kFrameWaitMs)
         frame = juce::BorderSize<int>();
     if (! frame.has_value())
         return;
+    {
+        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        const auto place = placeWindow (framed);
+        if (framed)
+        {
+            settlingAt = place;
+            settledTicks = 0;
+            settleEnd = now + kSettleMs;
+        }
+    }
+    keepWindow();
+}
 
+void WindowKeeper::settle()
+{
+    if (! settlingAt.has_value())
+        return;
+    if (juce::Time::getMillisecondCounter() >= settleEnd)
+        return settlingAt.reset();
+    const auto own = editorSizeAt (shownScale);
+    if (heldWindow->getPosition() == *settlingAt && editor.getWidth() == own.x && editor.getHeight() == own.y)
+    {
+        if (++settledTicks >= kSettledTicks)
+            settlingAt.reset();
+        return;
+    }
+
+    // What JUCE heard late of the window's last sizes is not the window manager's answer.
+    settledTicks = 0;
+    refusedSize = {};
     {
         const juce::ScopedValueSetter<bool> scope (keeping, true);
         placeWindow (true);
@@ -163,10 +225,21 @@ void WindowKeeper::watchFrame()
 
 juce::Rectangle<int> WindowKeeper::workArea() const
 {
-    if (heldWindow != nullptr)
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (heldWindow->getBounds()))
-            return display->userArea;
-    return {};
+    return heldWindow != nullptr ? workAreaAround (heldWindow->getBounds()) : juce::Rectangle<int>();
+}
+
+juce::Rectangle<int> WindowKeeper::workAreaAround (juce::Rectangle<int> window) const
+{
+    // The screen the window is on, less the panels the window manager keeps clear of windows (JUCE
+    // gives the whole screen as a screen's user area on Linux).
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window);
+    if (display == nullptr)
+        return {};
+    auto area = display->userArea;
+    if (const auto announced = announcedWorkArea())
+        if (const auto both = area.getIntersection (*announced); ! both.isEmpty())
+            area = both;
+    return area;
 }
 
 juce::BorderSize<int> WindowKeeper::aroundEditor() const
@@ -198,6 +271,13 @@ bool WindowKeeper::fitsScreen (float scale) const
 
 void WindowKeeper::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
+    // The editor moved or sized the window itself: JUCE has just written its own size hints, so ours
+    // go back at once, before a window manager can read JUCE's.
+    if (keeping)
+    {
+        const auto own = windowSizeAround (editorSizeAt (shownScale));
+        return restoreWindowSize (*heldWindow, own.x, own.y);
+    }
     keepWindow (wasResized);
 }
 
@@ -210,6 +290,7 @@ void WindowKeeper::componentBeingDeleted (juce::Component& window)
 void WindowKeeper::choose (float scale)
 {
     takenScale = scale;
+    settlingAt.reset();
     if (heldWindow == nullptr)
         return showScale (scale);
 
@@ -232,6 +313,7 @@ void WindowKeeper::tick()
     if (heldWindow == nullptr)
         return;
     watchFrame();
+    settle();
 
     // JUCE drops a window's picture after 3 s without painting and places the window again when it
     // makes the next one, which under a framing window manager moved the window down by the frame's

@@ -43,10 +43,12 @@ private:
     void holdWindowSize();
     juce::Point<int> windowSizeAround (juce::Point<int> editorSize) const;
     void watchFrame();
-    void placeWindow (bool keepCentre);
+    void settle();
+    juce::Point<int> placeWindow (bool opening);
     void keepInside();
     juce::Rectangle<int> insideWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area) const;
     juce::Rectangle<int> workArea() const;
+    juce::Rectangle<int> workAreaAround (juce::Rectangle<int> window) const;
     juce::BorderSize<int> aroundEditor() const;
     void showScale (float scale);
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
@@ -63,10 +65,26 @@ private:
     juce::Point<int> refusedSize;   // a window size the editor has already answered with its own
     juce::uint32 lastPicture = 0;   // when the window last painted or kept its picture
 
+    // Where the window opens: its own corner where the app stored one (where the user or the fitting
+    // last left it), else centred on its screen's work area. Placing it there again once the frame is
+    // known keeps the sizes shown before from moving it, and so from walking it across the screen
+    // from one start to the next.
+    std::optional<juce::Point<int>> openingCorner;
+
+    // Once the frame is known, the window is held at its opening place and size until it has stood
+    // there for a few ticks: a window manager that reads the size hints JUCE writes while it places
+    // the window (without their gravity) puts the window lower by its title, and JUCE takes the sizes
+    // of notices that arrive late for ones the window has left already.
+    std::optional<juce::Point<int>> settlingAt;
+    int settledTicks = 0;
+    juce::uint32 settleEnd = 0;
+    static constexpr int kSettledTicks = 3;
+    static constexpr juce::uint32 kSettleMs = 2000;   // a user can not move a window that soon after it appeared
+
     // The window manager's frame, once it has framed the shown window (none: not yet).
     std::optional<juce::BorderSize<int>> frame;
     juce::uint32 frameWatchStart = 0;
-    static constexpr juce::uint32 kFrameWaitMs = 3000;   // a window manager that frames nothing in this time never will
+    static constexpr juce::uint32 kFrameWaitMs = 3000;
 
     JUCE_DECLARE_NON_COPYABLE (WindowKeeper)
 };

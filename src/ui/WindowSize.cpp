@@ -150,6 +150,67 @@ std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window
 #endif
 }
 
+std::optional<juce::Rectangle<int>> announcedWorkArea()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (xws == nullptr || xws->getDisplay() == nullptr)
+        return {};
+    auto* display = xws->getDisplay();
+    auto* x11 = juce::X11Symbols::getInstance();
+    using juce::XWindowSystemUtilities::Atoms;
+    using juce::XWindowSystemUtilities::GetXProperty;
+
+    std::optional<juce::Rectangle<int>> area;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        const auto workArea = Atoms::getIfExists (display, "_NET_WORKAREA");
+        if (workArea == None)
+            return {};
+        const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
+        const auto cardinals = [] (const GetXProperty& prop, unsigned long count)
+        { return prop.success && prop.data != nullptr && prop.actualType == XA_CARDINAL && prop.actualFormat == 32 && prop.numItems == count; };
+
+        // A window manager that has gone may have left its last announcement behind: one that runs
+        // names a window of its own that names itself again.
+        const auto check = Atoms::getIfExists (display, "_NET_SUPPORTING_WM_CHECK");
+        if (check == None)
+            return {};
+        const auto named = [&] (::Window window) -> ::Window
+        {
+            const GetXProperty prop (display, window, check, 0, 1, false, XA_WINDOW);
+            return prop.success && prop.data != nullptr && prop.actualType == XA_WINDOW && prop.actualFormat == 32 && prop.numItems == 1
+                       ? (::Window) *reinterpret_cast<const long*> (prop.data)
+                       : 0;
+        };
+        if (const auto own = named (root); own == 0 || named (own) != own)
+            return {};
+
+        long desktop = 0;
+        if (const auto current = Atoms::getIfExists (display, "_NET_CURRENT_DESKTOP"); current != None)
+            if (const GetXProperty prop (display, root, current, 0, 1, false, XA_CARDINAL); cardinals (prop, 1))
+                desktop = juce::jlimit (0L, 1023L, *reinterpret_cast<const long*> (prop.data));
+
+        // Four numbers a desktop; a window manager that announces fewer areas than it has desktops
+        // means the first for all.
+        for (const long at : { desktop, 0L })
+        {
+            if (const GetXProperty prop (display, root, workArea, at * 4, 4, false, XA_CARDINAL); cardinals (prop, 4))
+            {
+                const auto* v = reinterpret_cast<const long*> (prop.data);
+                area = juce::Rectangle<int> ((int) v[0], (int) v[1], (int) v[2], (int) v[3]);
+                break;
+            }
+        }
+    }
+    if (! area.has_value() || area->isEmpty())
+        return {};
+    return juce::Desktop::getInstance().getDisplays().physicalToLogical (*area);
+#else
+    return {};
+#endif
+}
+
 void dispatchWaitingWindowEvents()
 {
 #if JUCE_LINUX || JUCE_BSD

@@ -29,6 +29,12 @@ void restoreWindowSize (juce::Component& window, int width, int height);
 // window (yet). Asks the X server, so not for every paint.
 std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window);
 
+// The work area the window manager announces for the current desktop (X11: _NET_WORKAREA for
+// _NET_CURRENT_DESKTOP, on the root window): the screen less its panels, over every monitor at once,
+// in JUCE's logical pixels. None where no window manager announces one. Asks the X server, so not
+// while painting.
+std::optional<juce::Rectangle<int>> announcedWorkArea();
+
 // JUCE reads its X connection only when the connection's socket turns readable, but any Xlib call
 // that waits for an answer (JUCE's own mouse polling and its minimised check on every move, a
 // repaint's completion check, ours) reads the events that came before the answer off the socket into

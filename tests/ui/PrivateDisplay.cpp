@@ -309,6 +309,12 @@ bool onPrivateDisplay()
     return true;
 }
 
+bool startWindowManager (const juce::String& windowManager)
+{
+    const auto path = findProgram (windowManager);
+    return path.isNotEmpty() && spawn (path, {}, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})) > 0;
+}
+
 void runOnPrivateDisplay (const juce::String& windowManager, int width, int height)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

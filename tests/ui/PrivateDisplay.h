@@ -43,6 +43,11 @@ private:
 // ends the copy after removing its temporary folder (and the scratch folders its tests made there).
 bool onPrivateDisplay();
 
+// Starts a window manager (a program on the PATH) on this process's display, for a test that has to
+// put something on the screen before one runs; it ends with the test process. False if it could not
+// be started.
+bool startWindowManager (const juce::String& windowManager);
+
 // Runs the current test again on a private display of this size under `windowManager` (empty: none)
 // and expects it to pass there.
 void runOnPrivateDisplay (const juce::String& windowManager, int width = 2560, int height = 1600);

@@ -11,6 +11,18 @@ namespace uitest
 
 namespace
 {
+    // Polls without the message loop: the window manager answers on its own.
+    bool waitForState (const std::function<bool()>& state)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + 10000; ! state();)
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+            juce::Thread::sleep (20);
+        }
+        return true;
+    }
+
     // The tests' own connection to the display, as another program has: reading through JUCE's
     // would take its events off the connection where JUCE's message loop no longer looks for them.
     ::Display* ownDisplay()
@@ -191,5 +203,97 @@ bool windowManagerRunning()
         && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-} // namespace uitest
+void showPanel (Edge edge, int thickness)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const int screen = x11->xDefaultScreen (display);
+    const auto root = x11->xRootWindow (display, screen);
+    const int width = x11->xDisplayWidth (display, screen), height = x11->xDisplayHeight (display, screen);
+    const int y = edge == Edge::top ? 0 : height - thickness;
 
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = 0x404040;
+    const auto panel = x11->xCreateWindow (display, root, 0, y, (unsigned int) width, (unsigned int) thickness, 0, CopyFromParent,
+                                           InputOutput, nullptr, CWBackPixel, &attributes);
+    const auto atom = [&] (const char* name) { return x11->xInternAtom (display, name, False); };
+    const auto dock = atom ("_NET_WM_WINDOW_TYPE_DOCK");
+    x11->xChangeProperty (display, panel, atom ("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*> (&dock), 1);
+    // Left, right, top, bottom, then the start and end of each edge's span.
+    long strut[12] {};
+    if (edge == Edge::top)
+    {
+        strut[2] = thickness;
+        strut[9] = width - 1;
+    }
+    else
+    {
+        strut[3] = thickness;
+        strut[11] = width - 1;
+    }
+    x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*> (strut), 12);
+    x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*> (strut), 4);
+    if (auto* hints = x11->xAllocSizeHints())
+    {
+        // A panel stands where it says, not where the window manager would put a new window.
+        hints->flags = USPosition | USSize;
+        hints->x = 0;
+        hints->y = y;
+        hints->width = width;
+        hints->height = thickness;
+        x11->xSetWMNormalHints (display, panel, hints);
+        x11->xFree (hints);
+    }
+    x11->xMapWindow (display, panel);
+    x11->xSync (display, False);
+}
+
+bool switchToDesktop (int desktop)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return false;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
+    const auto current = x11->xInternAtom (display, "_NET_CURRENT_DESKTOP", False);
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = current;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = desktop;
+    event.xclient.data.l[1] = CurrentTime;
+    x11->xSendEvent (display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    x11->xSync (display, False);
+
+    return waitForState ([&]
+    {
+        juce::XWindowSystemUtilities::GetXProperty prop (display, root, current, 0, 1, false, XA_CARDINAL);
+        return prop.success && prop.data != nullptr && prop.numItems == 1 && *reinterpret_cast<const long*> (prop.data) == desktop;
+    });
+}
+
+juce::Rectangle<int> firstDesktopWorkArea()
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return {};
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto workArea = x11->xInternAtom (display, "_NET_WORKAREA", True);
+    if (workArea == None)
+        return {};
+    juce::XWindowSystemUtilities::GetXProperty prop (display, x11->xRootWindow (display, x11->xDefaultScreen (display)), workArea,
+                                                     0, 4, false, XA_CARDINAL);
+    if (! prop.success || prop.data == nullptr || prop.actualFormat != 32 || prop.numItems < 4)
+        return {};
+    const auto* v = reinterpret_cast<const long*> (prop.data);
+    return { (int) v[0], (int) v[1], (int) v[2], (int) v[3] };
+}
+
+} // namespace uitest

@@ -7,6 +7,13 @@
 
 #include <ostream>
 
+namespace juce
+{
+// Places and sizes in test messages as the windows' readers give them.
+inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << r.toString(); }
+inline void PrintTo (const Point<int>& p, std::ostream* os) { *os << p.toString(); }
+} // namespace juce
+
 namespace uitest
 {
 
@@ -53,5 +60,20 @@ SizeAnswer requestWindowSize (juce::Component& window, int width, int height);
 
 // True when a window manager has taken over the placing of the display's windows.
 bool windowManagerRunning();
+
+// A panel along the top or the bottom edge of the screen, as a desktop's task bar: a dock window
+// (_NET_WM_WINDOW_TYPE_DOCK) across the whole width that asks the window manager to keep `thickness`
+// rows clear of other windows (_NET_WM_STRUT_PARTIAL), on the current desktop. It stays for as long
+// as the test process runs.
+enum class Edge { top, bottom };
+void showPanel (Edge edge, int thickness);
+
+// Asks the window manager to show another desktop (0 the first), as a pager does, and waits (up to
+// 10 s) until it says it does; false if it never did.
+bool switchToDesktop (int desktop);
+
+// The work area the window manager announces for its first desktop (the first four numbers of the
+// root window's _NET_WORKAREA), in physical pixels; empty while it announces none.
+juce::Rectangle<int> firstDesktopWorkArea();
 
 } // namespace uitest

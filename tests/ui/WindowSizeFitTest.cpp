@@ -83,26 +83,34 @@ namespace
     constexpr Step kSteps[] { { 75, 962, 658 },    { 85, 1090, 738 },   { 100, 1282, 858 },
                               { 115, 1474, 978 },  { 130, 1666, 1098 }, { 150, 1922, 1258 } };
 
-    // JUCE's Standalone window as the app opens it with a state it saved before (a stored scale, no
-    // stored place).
+    // JUCE's Standalone window as the app opens it with the settings it saved before: a state with a
+    // stored scale and no stored place, or the settings shared by several starts (each close stores
+    // the window's place in them).
     struct App
     {
         plugintest::ScratchPresetFolder folder;
+        std::unique_ptr<juce::PropertySet> ownSettings;
         std::unique_ptr<juce::StandaloneFilterWindow> window;
         nib::Editor* editor = nullptr;
         nib::Processor* processor = nullptr;
 
-        explicit App (float storedScale)
+        explicit App (float storedScale) : ownSettings (std::make_unique<juce::PropertySet>())
         {
-            auto settings = std::make_unique<juce::PropertySet>();
             {
                 nib::Processor saved;
                 saved.uiScale = storedScale;
                 juce::MemoryBlock state;
                 saved.getStateInformation (state);
-                settings->setValue ("filterState", state.toBase64Encoding());
+                ownSettings->setValue ("filterState", state.toBase64Encoding());
             }
-            window = std::make_unique<juce::StandaloneFilterWindow> ("Frayloom Pro", juce::Colours::black, settings.release(), true);
+            open (*ownSettings);
+        }
+
+        explicit App (juce::PropertySet& settings) { open (settings); }
+
+        void open (juce::PropertySet& settings)
+        {
+            window = std::make_unique<juce::StandaloneFilterWindow> ("Frayloom Pro", juce::Colours::black, &settings, false);
             window->setVisible (true);
             processor = dynamic_cast<nib::Processor*> (window->getAudioProcessor());
             editor = processor != nullptr ? dynamic_cast<nib::Editor*> (processor->getActiveEditor()) : nullptr;
@@ -114,6 +122,7 @@ namespace
         B frame;
 
         // Waits for the frame, then until the editor has taken the size that the step gives with it.
+        // `screen`: where the window must fit, the screen or its work area.
         const Step* settle (const juce::String& windowManager, float storedScale, R screen)
         {
             if (windowManager.isNotEmpty())
@@ -153,6 +162,34 @@ namespace
             return editor->getWidth() == s.width - 2 && editor->getHeight() == s.height - 58;
         }
     };
+
+    // The SIZE menu as the user opens it: each step, whether it is ticked and whether it is offered.
+    struct SizeItem
+    {
+        int percent;
+        bool ticked, offered;
+        bool operator== (const SizeItem& o) const { return percent == o.percent && ticked == o.ticked && offered == o.offered; }
+    };
+
+    void PrintTo (const SizeItem& i, std::ostream* os)
+    {
+        *os << i.percent << " %" << (i.ticked ? " ticked" : "") << (i.offered ? "" : " greyed");
+    }
+
+    std::vector<SizeItem> openSizeMenu (App& app)
+    {
+        uitest::MenuCapture menus;
+        uitest::Mouse mouse (app.editor->content);
+        mouse.click (mouse.centreOf (app.editor->content.sizeChip));
+        std::vector<SizeItem> items;
+        if (menus.count() != 1)
+            return items;
+        for (const auto& s : kSteps)
+            if (const auto* item = menus.last().findId (s.percent))
+                items.push_back ({ s.percent, item->ticked, item->enabled });
+        menus.dismiss();
+        return items;
+    }
 
     struct SmallScreen
     {
@@ -204,18 +241,10 @@ TEST_P (StandaloneWindowPlaceFit, OpensWholeAtTheLargestStepThatFits)
                      ->getDoubleAttribute ("uiScale") == (double) p.stored);
 
     // The SIZE menu ticks the size shown and offers the sizes that fit.
-    uitest::MenuCapture menus;
-    uitest::Mouse mouse (app.editor->content);
-    mouse.click (mouse.centreOf (app.editor->content.sizeChip));
-    ASSERT_EQ (menus.count(), 1);
+    std::vector<SizeItem> expected;
     for (const auto& s : kSteps)
-    {
-        const auto* item = menus.last().findId (s.percent);
-        ASSERT_NE (item, nullptr) << s.percent;
-        EXPECT_EQ (item->ticked, s.percent == step->percent) << s.percent;
-        EXPECT_EQ (item->enabled, app.fits (s, screen)) << s.percent;
-    }
-    menus.dismiss();
+        expected.push_back ({ s.percent, s.percent == step->percent, app.fits (s, screen) });
+    EXPECT_EQ (openSizeMenu (app), expected);
 }
 
 namespace
@@ -229,6 +258,7 @@ namespace
 
 INSTANTIATE_TEST_SUITE_P (SmallScreens, StandaloneWindowPlaceFit,
                           ::testing::Values (SmallScreen { "twm", 1366, 768, 1.0f }, SmallScreen { "twm", 1280, 720, 2.0f },
+                                             SmallScreen { "twm", 1440, 900, 1.0f },
                                              SmallScreen { "openbox", 1366, 768, 2.0f }, SmallScreen { "openbox", 1280, 720, 1.0f },
                                              SmallScreen { "", 1280, 720, 2.0f }, SmallScreen { "twm", 2560, 1600, 2.0f }),
                           [] (const auto& info)
@@ -318,3 +348,123 @@ INSTANTIATE_TEST_SUITE_P (SmallScreens, StandaloneWindowPlaceGrowth,
                               return nameOf (info.param.windowManager, info.param.width, info.param.height) + "_"
                                    + std::to_string (info.param.from) + "_to_" + std::to_string (info.param.to);
                           });
+
+namespace
+{
+    // A desktop with a panel, under openbox, which announces the screen less the panel as its work
+    // area; the panel is on the first desktop only.
+    struct Panel
+    {
+        uitest::Edge edge;
+        int thickness;
+        int desktop;      // the desktop shown when the app starts
+        R workArea;       // what openbox announces for the first desktop
+        R window;         // where the window opens (openbox adds no frame to it)
+        int percent;
+    };
+
+    void PrintTo (const Panel& p, std::ostream* os)
+    {
+        *os << (p.edge == uitest::Edge::top ? "top" : "bottom") << " panel of " << p.thickness << ", desktop " << p.desktop + 1;
+    }
+
+    class StandaloneWindowPanel : public ::testing::TestWithParam<Panel>
+    {
+    };
+}
+
+TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
+{
+    const auto& p = GetParam();
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({}, 1366, 768);
+
+    // The panel is on the screen before openbox starts, which takes it in with the other windows it
+    // finds. (Openbox 3.6 reads the events waiting while it starts into a queue of its own, which its
+    // loop looks at only when the next event arrives: a panel mapped then may wait unmanaged for as
+    // long as nothing else happens on the display.)
+    uitest::showPanel (p.edge, p.thickness);
+    ASSERT_TRUE (uitest::startWindowManager ("openbox"));
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+    ASSERT_TRUE (uitest::waitFor ([&] { return uitest::firstDesktopWorkArea() == p.workArea; }))
+        << "openbox announces " << uitest::firstDesktopWorkArea().toString();
+    ASSERT_TRUE (uitest::switchToDesktop (p.desktop));
+
+    // Fresh settings, 100 % stored: centred in the area at the largest step that fits it.
+    App app (1.0f);
+    ASSERT_NE (app.editor, nullptr);
+    const auto area = p.desktop == 0 ? p.workArea : R (0, 0, 1366, 768);
+    const auto* step = app.settle ("openbox", 1.0f, area);
+    ASSERT_NE (step, nullptr);
+    EXPECT_EQ (step->percent, p.percent);
+    uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.window; }, 5000);
+    EXPECT_EQ (uitest::framedWindowArea (*app.window), p.window);
+
+    std::vector<SizeItem> expected;
+    for (const auto& s : kSteps)
+        expected.push_back ({ s.percent, s.percent == p.percent, s.percent <= p.percent });
+    EXPECT_EQ (openSizeMenu (app), expected);
+}
+
+// 75 % is 962 x 658 and 85 % 1090 x 738: the 736 rows below a 32-row panel or the 728 above a 40-row
+// one hold only the smaller, centred in them; a desktop without the panel holds the larger.
+INSTANTIATE_TEST_SUITE_P (Desktops, StandaloneWindowPanel,
+                          ::testing::Values (Panel { uitest::Edge::top, 32, 0, R (0, 32, 1366, 736), R (202, 71, 962, 658), 75 },
+                                             Panel { uitest::Edge::bottom, 40, 0, R (0, 0, 1366, 728), R (202, 35, 962, 658), 75 },
+                                             Panel { uitest::Edge::top, 32, 1, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85 }),
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param.edge == uitest::Edge::top ? "Top" : "Bottom")
+                                   + std::to_string (info.param.thickness) + "_desktop" + std::to_string (info.param.desktop + 1);
+                          });
+
+TEST (StandaloneWindowStarts, UnderTwmTheSameSettingsOpenAtTheSamePlace)
+{
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ("twm", 1366, 768);
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+
+    // Twm frames the window, which it learns only once the window is shown: 100 % stored, 85 % fits
+    // the screen without a frame and only 75 % with twm's. Each start closes the window, which stores
+    // its place in the settings the next start opens with.
+    const R screen (0, 0, 1366, 768);
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::Point<int>> stored;
+    };
+    for (const auto& c : { Case { "fresh settings", std::nullopt }, Case { "a place the user chose", juce::Point<int> (40, 40) } })
+    {
+        juce::PropertySet settings;
+        if (c.stored.has_value())
+        {
+            settings.setValue ("windowX", c.stored->x);
+            settings.setValue ("windowY", c.stored->y);
+        }
+        for (int start = 1; start <= 5; ++start)
+        {
+            const auto what = juce::String (c.what) + ", start " + juce::String (start);
+            juce::Point<int> corner;
+            {
+                App app (settings);
+                ASSERT_NE (app.editor, nullptr) << what;
+                const auto* step = app.settle ("twm", 1.0f, screen);
+                ASSERT_NE (step, nullptr) << what;
+                EXPECT_EQ (step->percent, 75) << what;
+
+                // The window's own corner where the user put it; on fresh settings the window in its
+                // frame centred on the screen.
+                const auto f = app.frame;
+                const R framedSize (0, 0, 962 + f.getLeftAndRight(), 658 + f.getTopAndBottom());
+                const auto expected = c.stored.has_value() ? framedSize.withPosition (c.stored->x - f.getLeft(), c.stored->y - f.getTop())
+                                                           : framedSize.withCentre (screen.getCentre());
+                uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == expected; }, 5000);
+                uitest::pumpMessages (300);
+                EXPECT_EQ (uitest::framedWindowArea (*app.window), expected) << what;
+                corner = f.subtractedFrom (expected).getPosition();
+            }
+            // What the close stored is that place, not one of a size shown for a moment.
+            EXPECT_EQ (juce::Point<int> (settings.getIntValue ("windowX"), settings.getIntValue ("windowY")), corner) << what;
+        }
+    }
+}
