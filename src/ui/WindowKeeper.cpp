@@ -45,10 +45,7 @@ void WindowKeeper::editorPainted()
     // back without asking the server what it holds.
     const auto now = juce::Time::getMillisecondCounter();
     if (heldWindow != nullptr && (holdAfterPaint || now - lastPicture >= kPictureDroppedMs))
-    {
-        const auto own = windowSizeAround (editorSizeAt (shownScale));
-        restoreWindowSize (*heldWindow, own.x, own.y);
-    }
+        restoreHints();
     holdAfterPaint = false;
     lastPicture = now;
 }
@@ -121,6 +118,12 @@ void WindowKeeper::holdWindowSize()
         const auto own = windowSizeAround (editorSizeAt (shownScale));
         ui::holdWindowSize (*heldWindow, own.x, own.y);
     }
+}
+
+void WindowKeeper::restoreHints()
+{
+    const auto own = windowSizeAround (editorSizeAt (shownScale));
+    restoreWindowSize (*heldWindow, own.x, own.y);
 }
 
 juce::Point<int> WindowKeeper::windowSizeAround (juce::Point<int> editorSize) const
@@ -274,10 +277,7 @@ void WindowKeeper::componentMovedOrResized (juce::Component&, bool, bool wasResi
     // The editor moved or sized the window itself: JUCE has just written its own size hints, so ours
     // go back at once, before a window manager can read JUCE's.
     if (keeping)
-    {
-        const auto own = windowSizeAround (editorSizeAt (shownScale));
-        return restoreWindowSize (*heldWindow, own.x, own.y);
-    }
+        return restoreHints();
     keepWindow (wasResized);
 }
 

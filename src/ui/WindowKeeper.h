@@ -41,6 +41,7 @@ private:
     void holdWindow();
     void keepWindow (bool resized = false);
     void holdWindowSize();
+    void restoreHints();   // after JUCE has written its own: ours go back without asking the server
     juce::Point<int> windowSizeAround (juce::Point<int> editorSize) const;
     void watchFrame();
     void settle();

@@ -11,18 +11,6 @@ namespace uitest
 
 namespace
 {
-    // Polls without the message loop: the window manager answers on its own.
-    bool waitForState (const std::function<bool()>& state)
-    {
-        for (const auto end = juce::Time::getMillisecondCounter() + 10000; ! state();)
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-            juce::Thread::sleep (20);
-        }
-        return true;
-    }
-
     // The tests' own connection to the display, as another program has: reading through JUCE's
     // would take its events off the connection where JUCE's message loop no longer looks for them.
     ::Display* ownDisplay()
@@ -253,30 +241,35 @@ void showPanel (Edge edge, int thickness)
     x11->xSync (display, False);
 }
 
-bool switchToDesktop (int desktop)
+void switchToDesktop (int desktop)
 {
     auto* display = ownDisplay();
     if (display == nullptr)
-        return false;
+        return;
     auto* x11 = juce::X11Symbols::getInstance();
-    const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
-    const auto current = x11->xInternAtom (display, "_NET_CURRENT_DESKTOP", False);
-
     XEvent event {};
     event.xclient.type = ClientMessage;
-    event.xclient.window = root;
-    event.xclient.message_type = current;
+    event.xclient.window = x11->xRootWindow (display, x11->xDefaultScreen (display));
+    event.xclient.message_type = x11->xInternAtom (display, "_NET_CURRENT_DESKTOP", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = desktop;
     event.xclient.data.l[1] = CurrentTime;
-    x11->xSendEvent (display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    x11->xSendEvent (display, event.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
     x11->xSync (display, False);
+}
 
-    return waitForState ([&]
-    {
-        juce::XWindowSystemUtilities::GetXProperty prop (display, root, current, 0, 1, false, XA_CARDINAL);
-        return prop.success && prop.data != nullptr && prop.numItems == 1 && *reinterpret_cast<const long*> (prop.data) == desktop;
-    });
+int currentDesktop()
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return -1;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto current = x11->xInternAtom (display, "_NET_CURRENT_DESKTOP", True);
+    if (current == None)
+        return -1;
+    juce::XWindowSystemUtilities::GetXProperty prop (display, x11->xRootWindow (display, x11->xDefaultScreen (display)), current,
+                                                     0, 1, false, XA_CARDINAL);
+    return prop.success && prop.data != nullptr && prop.numItems == 1 ? (int) *reinterpret_cast<const long*> (prop.data) : -1;
 }
 
 juce::Rectangle<int> firstDesktopWorkArea()

@@ -68,9 +68,10 @@ bool windowManagerRunning();
 enum class Edge { top, bottom };
 void showPanel (Edge edge, int thickness);
 
-// Asks the window manager to show another desktop (0 the first), as a pager does, and waits (up to
-// 10 s) until it says it does; false if it never did.
-bool switchToDesktop (int desktop);
+// Asks the window manager to show another desktop (0 the first), as a pager does; `currentDesktop`
+// is the one it says it shows (-1: it says none).
+void switchToDesktop (int desktop);
+int currentDesktop();
 
 // The work area the window manager announces for its first desktop (the first four numbers of the
 // root window's _NET_WORKAREA), in physical pixels; empty while it announces none.

@@ -388,7 +388,8 @@ TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
     ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
     ASSERT_TRUE (uitest::waitFor ([&] { return uitest::firstDesktopWorkArea() == p.workArea; }))
         << "openbox announces " << uitest::firstDesktopWorkArea().toString();
-    ASSERT_TRUE (uitest::switchToDesktop (p.desktop));
+    uitest::switchToDesktop (p.desktop);
+    ASSERT_TRUE (uitest::waitFor ([&] { return uitest::currentDesktop() == p.desktop; }));
 
     // Fresh settings, 100 % stored: centred in the area at the largest step that fits it.
     App app (1.0f);
