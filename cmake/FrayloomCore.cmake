@@ -6,6 +6,8 @@ get_filename_component(FRAYLOOM_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 file(GLOB_RECURSE FRAYLOOM_SOURCES CONFIGURE_DEPENDS
   "${FRAYLOOM_ROOT}/src/*.cpp")
+# The LV2 binary's entry points stand in front of JUCE's and link into that binary only.
+list(FILTER FRAYLOOM_SOURCES EXCLUDE REGEX "/src/plugin/Lv2Entry\\.cpp$")
 
 add_library(frayloom_core STATIC ${FRAYLOOM_SOURCES})
 
@@ -84,7 +86,8 @@ target_include_directories(frayloom_core
 # JUCE's headers are system headers to us: GCC 12 finds dangling-pointer warnings in
 # them, and those are not ours to fix. Our own code stays at -Wall -Wextra.
 get_target_property(FRAYLOOM_JUCE_MODULES juce::juce_core INTERFACE_JUCE_MODULE_PATH)
-target_include_directories(frayloom_core SYSTEM PUBLIC "${FRAYLOOM_JUCE_MODULES}")
+target_include_directories(frayloom_core SYSTEM PUBLIC "${FRAYLOOM_JUCE_MODULES}"
+  "${FRAYLOOM_JUCE_MODULES}/juce_audio_processors/format_types/LV2_SDK/lv2")
 
 set(FRAYLOOM_WARNINGS -Wall -Wextra)
 set_source_files_properties(${FRAYLOOM_SOURCES} PROPERTIES COMPILE_OPTIONS "${FRAYLOOM_WARNINGS}")

@@ -46,14 +46,32 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
 endif()
 
+# The LV2 entry points are ours (src/plugin/Lv2Entry.cpp): they keep the host's time, which JUCE's wrapper
+# forgets after each block, and stand in front of the wrapper's own, renamed here.
+if(TARGET FrayloomPro_LV2)
+  get_target_property(FRAYLOOM_JUCE_MODULES_DIR juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+  set_source_files_properties(
+    "${FRAYLOOM_JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+    PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=juceLv2Descriptor;lv2ui_descriptor=juceLv2uiDescriptor")
+  target_sources(FrayloomPro_LV2 PRIVATE "${FRAYLOOM_ROOT}/src/plugin/Lv2Entry.cpp")
+  set_source_files_properties("${FRAYLOOM_ROOT}/src/plugin/Lv2Entry.cpp" PROPERTIES COMPILE_OPTIONS "${FRAYLOOM_WARNINGS}")
+  target_include_directories(FrayloomPro_LV2 SYSTEM PRIVATE
+    "${FRAYLOOM_JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
+endif()
+
 # The framework's LV2 writer labels the choice parameters' scale points with normalised values inside a
-# plain range; hosts send what a label carries, so those values must be plain. This step runs after the
-# framework's own, which writes dsp.ttl at every link of the LV2 binary.
+# plain range; hosts send what a label carries, so those values must be plain. The plug-in's own time
+# input follows the framework's ports (tools/lv2_time_port.cpp). Both steps run after the framework's own,
+# which writes dsp.ttl at every link of the LV2 binary.
 if(TARGET FrayloomPro_LV2)
   add_executable(lv2_scale_points "${FRAYLOOM_ROOT}/tools/lv2_scale_points.cpp")
   target_link_libraries(lv2_scale_points PRIVATE frayloom_core frayloom_warnings)
   add_dependencies(FrayloomPro_LV2 lv2_scale_points)
+  add_executable(lv2_time_port "${FRAYLOOM_ROOT}/tools/lv2_time_port.cpp")
+  target_link_libraries(lv2_time_port PRIVATE frayloom_core frayloom_warnings)
+  add_dependencies(FrayloomPro_LV2 lv2_time_port)
   add_custom_command(TARGET FrayloomPro_LV2 POST_BUILD
     COMMAND lv2_scale_points "$<TARGET_FILE_DIR:FrayloomPro_LV2>/dsp.ttl"
+    COMMAND lv2_time_port "$<TARGET_FILE_DIR:FrayloomPro_LV2>/dsp.ttl"
     VERBATIM)
 endif()

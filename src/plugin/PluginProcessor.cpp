@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "model/Parameters.h"
+#include "plugin/Lv2Time.h"
 #include "ui/PluginEditor.h"
 
 namespace nib
@@ -124,5 +125,7 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new nib::Processor();
+    auto* processor = new nib::Processor();
+    nib::lv2::ProcessorCapture::note (processor);
+    return processor;
 }

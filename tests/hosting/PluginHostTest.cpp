@@ -456,6 +456,145 @@ TEST (Lv2Host, ChoicesSetByTheirLabelsReachThePluginAsThoseChoices)
     }
 }
 
+namespace
+{
+
+// An LV2 host tells the position only when it no longer follows from the last one: at the start, after
+// a relocation or a loop, at a tempo change, at a stop. JUCE's LV2 host sends nothing in a block whose
+// play head gives no position.
+struct OnChangePlayHead : juce::AudioPlayHead
+{
+    double ppq = 0.0, bpm = 120.0;
+    juce::int64 frame = 0;
+    bool playing = false, tell = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! tell)
+            return {};
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeInSamples (frame);
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+        info.setBarCount ((juce::int64) std::floor (ppq / 4.0));
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+// What the host's transport does from a rendered sample on (a multiple of the block).
+struct Change
+{
+    int at;
+    double ppq, bpm;
+    bool playing;
+};
+
+} // namespace
+
+// SHAPE mutes every odd sixteenth; between two changes the host says nothing, so the grid holds only if
+// the plug-in carries the position forward itself, and moves with a loop, a tempo change and a stop.
+TEST (Lv2Host, FollowsAHostThatTellsThePositionOnlyWhenItChanges)
+{
+    if (! built().shape)
+        GTEST_SKIP() << "the SHAPE stage of SLICE is not built yet";
+    ASSERT_TRUE (plugins().lv2.name.isNotEmpty()) << "plug-in not found";
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 400, length = 144000;  // sixteenths of 6000 samples at 120 BPM, 8000 at 90
+    struct Song
+    {
+        const char* name;
+        std::vector<Change> changes;
+    };
+    const Song songs[] = {
+        { "plays from the start", { { 0, 0.0, 120.0, true } } },
+        { "loops back from 5.33 to 1.33 quarter notes", { { 0, 0.0, 120.0, true }, { 64000, 4.0 / 3.0, 120.0, true } } },
+        { "starts mid-bar at 90 BPM, 120 from the third quarter note",
+          { { 0, 1.25, 90.0, true }, { 30000, 2.0, 120.0, true } } },
+        { "stops after two quarter notes", { { 0, 0.0, 120.0, true }, { 48000, 2.0, 120.0, false } } },
+    };
+
+    for (const auto& song : songs)
+    {
+        SCOPED_TRACE (song.name);
+        auto p = plugins().create (plugins().lv2, rate, block);
+        ASSERT_NE (p, nullptr) << plugins().error;
+        p->enableAllBuses();
+        p->prepareToPlay (rate, block);
+        ASSERT_TRUE (restore (*p, stateBlock (oddStepsMutedBank())));
+
+        // The host's own clock, sample by sample: which sixteenth plays, or -1 while stopped.
+        std::vector<int> sixteenth ((size_t) length);
+        {
+            size_t next = 0;
+            Change now = song.changes[0];
+            for (int i = 0; i < length; ++i)
+            {
+                if (next < song.changes.size() && song.changes[next].at == i)
+                    now = song.changes[next++];
+                const double ppq = now.ppq + (now.playing ? (i - now.at) * now.bpm / (60.0 * rate) : 0.0);
+                sixteenth[(size_t) i] = now.playing ? (int) std::floor (ppq * 4.0 + 1e-9) : -1;
+            }
+        }
+
+        const auto in = noise (2, length);
+        juce::AudioBuffer<float> out (2, length), io (2, block);
+        juce::MidiBuffer midi;
+        OnChangePlayHead head;
+        p->setPlayHead (&head);
+        size_t next = 0;
+        for (int start = 0; start < length; start += block)
+        {
+            head.tell = next < song.changes.size() && song.changes[next].at == start;
+            if (head.tell)
+            {
+                const auto& c = song.changes[next++];
+                head.ppq = c.ppq;
+                head.bpm = c.bpm;
+                head.playing = c.playing;
+            }
+            for (int c = 0; c < 2; ++c)
+                io.copyFrom (c, 0, in, c, start, block);
+            p->processBlock (io, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, start, io, c, 0, block);
+            head.frame += block;
+            if (head.playing)
+                head.ppq += block * head.bpm / (60.0 * rate);  // what the host knows, and keeps to itself
+        }
+        p->setPlayHead (nullptr);
+
+        // Every run of one sixteenth (or of the stop), away from its edges.
+        int runs = 0;
+        for (int from = 0; from < length;)
+        {
+            int to = from;
+            while (to < length && sixteenth[(size_t) to] == sixteenth[(size_t) from])
+                ++to;
+            const int step = sixteenth[(size_t) from];
+            if (to - from > 2 * kEdge)
+            {
+                ++runs;
+                for (int c = 0; c < 2; ++c)
+                {
+                    SCOPED_TRACE (testing::Message() << "samples " << from << " to " << to << ", sixteenth " << step
+                                                     << ", channel " << c);
+                    if (step >= 0 && step % 2 == 1)
+                        EXPECT_LT (rms (out, c, from + kEdge, to - kEdge), 1e-3 * rms (in, c, from + kEdge, to - kEdge))
+                            << "not muted";
+                    else
+                        EXPECT_LT (maxDifference (out, in, c, from + kEdge, to - kEdge), 1e-4f) << "not the input";
+                }
+            }
+            from = to;
+        }
+        EXPECT_GE (runs, 9);
+    }
+}
+
 TEST (Vst3Buses, StereoAndMonoLayouts)
 {
     ASSERT_TRUE (plugins().vst3.name.isNotEmpty()) << "plug-in not found";

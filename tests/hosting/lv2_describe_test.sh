@@ -63,8 +63,9 @@ check "port 3 audio_out_2: audio output" 'has_port 3 audio_out_2 lv2core#AudioPo
 check "port 4 in: atom input (MIDI, transport, parameters)" 'has_port 4 in atom#AtomPort lv2core#InputPort'
 check "port 5 out: atom output"          'has_port 5 out atom#AtomPort lv2core#OutputPort'
 check "port 6 latency: control output"   'has_port 6 latency lv2core#ControlPort lv2core#OutputPort'
+check "port 9 time: atom input"          'has_port 9 time atom#AtomPort lv2core#InputPort'
 [ -n "${DEBUG_PORTS:-}" ] && echo "$ports"
-check "nine ports"                       '[ "$(echo "$ports" | wc -l)" -eq 9 ]'
+check "ten ports"                        '[ "$(echo "$ports" | wc -l)" -eq 10 ]'
 check "no MIDI output port"              '! grep -qi "midi_out" <<<"$info"'
 
 # The atom input takes MIDI and the host's time position; the 43 parameters in host order.
@@ -72,6 +73,11 @@ dsp="$bundle/dsp.ttl"
 supports="$(awk '/atom:supports/,/;/' "$dsp")"
 check "atom input supports MIDI events and time positions" \
   'grep -q midi:MidiEvent <<<"$supports" && grep -q time:Position <<<"$supports"'
+# Ardour gives a plug-in's MIDI input on an audio track no buffer, and so no position: the time input
+# takes positions only, and a host may leave it unconnected.
+time_port="$(awk '/lv2:symbol "time"/ {f=1} {block = block $0 "\n"} /^\t\] [,;]/ {if (f) {printf "%s", block; exit} block=""}' "$dsp")"
+check "time input supports time positions only, connection optional" \
+  'grep -q "atom:supports time:Position ;" <<<"$time_port" && ! grep -q "midi:" <<<"$time_port" && grep -q "lv2:connectionOptional" <<<"$time_port"'
 writable="$(awk '/patch:writable/ {f=1; next} f {gsub(/[ \t,;.]/, ""); if ($0 != "") print; if (/readable/) f=0} /patch:readable/ {f=0}' "$dsp" | grep '^plug:' | sed 's/^plug://' | tr '\n' ' ')"
 expected_params="inGain outGain mix routing safety run tempo switch midi sliceOn sliceMix slicePattern freeze"
 expected_params+=" sliceTrack1 sliceTrack2 sliceTrack3 sliceTrack4 sliceTrack5 sliceTrack6 paintOn paintMix paintPattern"

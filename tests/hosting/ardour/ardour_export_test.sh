@@ -1,43 +1,65 @@
 #!/usr/bin/env bash
-# Ardour, a host that is not JUCE, loads the built VST3 headless: ardour7-lua with the dummy audio
-# back end builds a session (render_session.lua), exports it without and with the plug-in, and
-# frayloom_host_kit judges the two files. Everything lives in a scratch HOME under WORK_DIR.
+# Ardour, a host that is not JUCE, loads the built VST3 or LV2 headless: ardour7-lua with the dummy
+# audio back end builds a session at a given tempo (render_session.lua), exports two bars of it from a
+# given sample without and with the plug-in, and frayloom_host_kit judges the two files. Everything
+# lives in a scratch HOME under WORK_DIR; Ardour runs on an X display of the test's own, since JUCE
+# inside it would otherwise open whatever answers at :0.0.
 #
-#   ardour_export_test.sh HOST_KIT VST3_BUNDLE WORK_DIR
+#   ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [RUN] [START]
+#
+# RUN is the plug-in's Run setting, Host (default) or Always; START the timeline sample the export
+# begins at (default 0): Ardour moves its transport there and tells the plug-in.
 set -euo pipefail
 
-kit="${1:?usage: ardour_export_test.sh HOST_KIT VST3_BUNDLE WORK_DIR}"
-bundle="$(cd "${2:?VST3 bundle}" && pwd)"
-work="${3:?work dir}"
+usage="usage: ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [Host|Always] [START]"
+kit="${1:?$usage}"
+format="${2:?$usage}"
+bundle="$(cd "${3:?$usage}" && pwd)"
+bpm="${4:?$usage}"
+work="${5:?$usage}"
+run="${6:-Host}"
+start="${7:-0}"
 here="$(cd "$(dirname "$0")" && pwd)"
+
+case "$format" in VST3|LV2) ;; *) echo "$usage"; exit 2 ;; esac
+case "$run" in Host) params=() ;; Always) params=(run=1) ;; *) echo "$usage"; exit 2 ;; esac
 
 ardour_lib=/usr/lib/ardour7
 scanner="$ardour_lib/ardour-vst3-scanner"
-for tool in ardour7-lua "$scanner"; do
-  command -v "$tool" >/dev/null || { echo "$tool missing: install ardour (scripts/setup)"; exit 1; }
+for tool in ardour7-lua "$scanner" xvfb-run; do
+  command -v "$tool" >/dev/null || { echo "$tool missing: install ardour and xvfb (scripts/setup)"; exit 1; }
 done
 
-# Two bars at 100 BPM: sixteenths of 7200 samples at 48 kHz.
-bpm=100
+# Two bars of 4/4 at 48 kHz.
 rate=48000
-samples=230400
+samples=$(( (2 * 4 * rate * 60 + bpm / 2) / bpm ))
 
 rm -rf "$work"
-mkdir -p "$work/home/.vst3"
+mkdir -p "$work/home"
+work="$(cd "$work" && pwd)"   # Ardour wants an absolute session path
 export HOME="$work/home"
-ln -s "$bundle" "$HOME/.vst3/Frayloom Pro.vst3"
 
-# Ardour finds VST3 plug-ins through the scanner's cache.
-LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-  "$scanner" -f -q "$HOME/.vst3/Frayloom Pro.vst3"
-cache="$(find "$HOME/.cache/ardour7/vst" -name '*.v3i' -print -quit)"
-[ -n "$cache" ] || { echo "the VST3 scanner wrote no cache"; exit 1; }
-uid="$(sed -n '/.*<VST3Info uid="\([0-9A-Fa-f]*\)".*/{s//\1/p;q}' "$cache")"
-[ -n "$uid" ] || { echo "no class ID in $cache"; cat "$cache"; exit 1; }
-echo "scanned: class $uid"
-
-# The plug-in state the session will carry, in the form Ardour keeps a VST3 state: a preset stream.
-"$kit" preset "$uid" "$work/state.vstpreset"
+if [ "$format" = VST3 ]; then
+  # Ardour finds VST3 plug-ins through the scanner's cache.
+  mkdir -p "$HOME/.vst3"
+  ln -s "$bundle" "$HOME/.vst3/Frayloom Pro.vst3"
+  LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    "$scanner" -f -q "$HOME/.vst3/Frayloom Pro.vst3"
+  cache="$(find "$HOME/.cache/ardour7/vst" -name '*.v3i' -print -quit)"
+  [ -n "$cache" ] || { echo "the VST3 scanner wrote no cache"; exit 1; }
+  uid="$(sed -n '/.*<VST3Info uid="\([0-9A-Fa-f]*\)".*/{s//\1/p;q}' "$cache")"
+  [ -n "$uid" ] || { echo "no class ID in $cache"; cat "$cache"; exit 1; }
+  plugin_id="Frayloom Pro"
+  echo "scanned: class $uid"
+else
+  # Only this bundle: nothing installed on the machine takes part.
+  mkdir -p "$HOME/.lv2"
+  ln -s "$bundle" "$HOME/.lv2/Frayloom Pro.lv2"
+  export LV2_PATH="$HOME/.lv2"
+  plugin_id="$(sed -n 's/^<\(urn:[^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -1)"
+  [ -n "$plugin_id" ] || { echo "no plug-in URI in $bundle/manifest.ttl"; exit 1; }
+fi
+echo "$format '$plugin_id' at $bpm BPM, Run $run, $samples samples from sample $start"
 
 # Exports as 32-bit float WAV at the session rate, through Ardour's own float format.
 export_preset=5f0c6f3e-9a1d-4c5e-8f2b-6d7e8a9b0c1d
@@ -61,12 +83,15 @@ run_phase() {
     echo "work = \"$work\""
     echo "bpm = $bpm"
     echo "rate = $rate"
+    echo "start = $start"
     echo "samples = $samples"
     echo "export_preset = \"$export_preset\""
+    echo "format = \"$format\""
+    echo "plugin_id = \"$plugin_id\""
     cat "$here/render_session.lua"
   } > "$work/$1.lua"
   set +e
-  (cd "$work" && timeout 300 ardour7-lua "$1.lua") > "$work/$1.log" 2>&1
+  (cd "$work" && timeout 300 xvfb-run -a ardour7-lua "$1.lua") > "$work/$1.log" 2>&1
   local status=$?
   set -e
   grep -E '^render_session|Error' "$work/$1.log" || true
@@ -77,10 +102,18 @@ run_phase build
 session_file="$work/session/hosttest.ardour"
 [ -f "$session_file" ] || { echo "Ardour saved no session"; tail -40 "$work/build.log"; exit 1; }
 
-# Ardour keeps the plug-in's state in the session as base64 of that stream; put ours there.
-grep -q '<chunk>[^<]*</chunk>' "$session_file" || { echo "no plug-in state in the session file"; exit 1; }
-state="$(base64 -w0 "$work/state.vstpreset")"
-sed -i "s|<chunk>[^<]*</chunk>|<chunk>$state</chunk>|" "$session_file"
+# The plug-in state the session carries, where each format keeps it: for the VST3 a preset stream in
+# the session file (base64), for the LV2 the state directory Ardour wrote under plugins/.
+if [ "$format" = VST3 ]; then
+  "$kit" preset "$uid" "$work/state.vstpreset" "${params[@]}"
+  grep -q '<chunk>[^<]*</chunk>' "$session_file" || { echo "no plug-in state in the session file"; exit 1; }
+  state="$(base64 -w0 "$work/state.vstpreset")"
+  sed -i "s|<chunk>[^<]*</chunk>|<chunk>$state</chunk>|" "$session_file"
+else
+  ttl="$(grep -l 'StateString' $(find "$work/session/plugins" -name '*.ttl') /dev/null | head -1)"
+  [ -n "$ttl" ] || { echo "no LV2 state in the session"; exit 1; }
+  "$kit" lv2state "$ttl" "${params[@]}"
+fi
 
 run_phase render
 dry="$(find "$work/dry" -name '*.wav' -print -quit 2>/dev/null)"
@@ -90,4 +123,4 @@ if [ -z "$dry" ] || [ -z "$wet" ]; then
   tail -40 "$work/render.log"
   exit 1
 fi
-"$kit" check "$dry" "$wet" "$bpm" "$samples"
+"$kit" check "$dry" "$wet" "$bpm" "$samples" "$start"

@@ -1,10 +1,12 @@
--- Ardour headless, in two runs of ardour7-lua. The shell script puts `phase`, `work`, `bpm`,
--- `rate`, `samples` and `export_preset` in front of this file.
+-- Ardour headless, in two runs of ardour7-lua. The shell script puts `phase`, `work`, `bpm`, `rate`,
+-- `start`, `samples`, `export_preset`, `format` ("VST3" or "LV2") and `plugin_id` (the VST3's name or
+-- the LV2's URI) in front of this file.
 --
 -- "build": a session at a tempo that is neither Ardour's nor the plug-in's default, with a stereo
---   track whose noise generator feeds Frayloom Pro (VST3); saved, so that the script can put the
---   plug-in state it wants into the session file, as a saved project carries it.
--- "render": loads that session and exports it twice, with the plug-in switched off (dry) and on (wet).
+--   track whose noise generator feeds Frayloom Pro; saved, so that the script can put the plug-in
+--   state it wants into the session, as a saved project carries it.
+-- "render": loads that session and exports `samples` from `start` twice, with the plug-in switched
+--   off (dry) and on (wet).
 
 io.stdout:setvbuf ("no")
 
@@ -30,13 +32,14 @@ if phase == "build" then
 	if noise:isnil () then fail ("no noise generator") end
 	track:add_processor_by_index (noise, 0, nil, true)
 
-	local fx = ARDOUR.LuaAPI.new_plugin (Session, "Frayloom Pro", ARDOUR.PluginType.VST3, "")
-	if fx:isnil () then fail ("Frayloom Pro not found among the VST3 plug-ins") end
+	local ptype = (format == "LV2") and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+	local fx = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, ptype, "")
+	if fx:isnil () then fail (plugin_id .. " not found among the " .. format .. " plug-ins") end
 	if track:add_processor_by_index (fx, 1, nil, true) ~= 0 then fail ("cannot insert the plug-in") end
 
 	Session:save_state ("", false, false, false, false, false)
 	close_session ()
-	print ("render_session: built")
+	print ("render_session: built with the " .. format)
 	return
 end
 
@@ -55,14 +58,16 @@ end
 if fx == nil then fail ("the session lost the plug-in") end
 
 local plugin = fx:to_insert ():plugin (0)
-print ("render_session: plug-in " .. plugin:name () .. " with " .. plugin:parameter_count () .. " parameters")
--- The restored state's Output, normalised as VST3 hosts see it.
-print ("render_session: Output parameter " .. tostring (ARDOUR.LuaAPI.get_processor_param (fx, 1, true)))
+print ("render_session: plug-in " .. plugin:name () .. " (" .. format .. ") with " .. plugin:parameter_count () .. " parameters")
+if format == "VST3" then
+	-- The restored state's Output, normalised as VST3 hosts see it.
+	print ("render_session: Output parameter " .. tostring (ARDOUR.LuaAPI.get_processor_param (fx, 1, true)))
+end
 
 local function export (name)
 	local e = Session:simple_export ()
 	e:set_folder (work .. "/" .. name)
-	e:set_range (0, samples)
+	e:set_range (start, start + samples)
 	if not e:set_preset (export_preset) then fail ("no export preset " .. export_preset) end
 	if not e:check_outputs () then fail ("nothing to export") end
 	if not e:run_export () then fail ("export " .. name .. " failed") end

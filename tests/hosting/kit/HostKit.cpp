@@ -1,9 +1,13 @@
 // Helper of the Ardour host test.
 //
-//   frayloom_host_kit preset CLASS_ID OUT.vstpreset
-//       writes a VST3 preset: SLICE mutes every odd sixteenth, Output at -6 dB
-//   frayloom_host_kit check DRY.wav WET.wav BPM SAMPLES
-//       judges two exports of the same session, without and with the plug-in active
+//   frayloom_host_kit preset CLASS_ID OUT.vstpreset [ID=VALUE ...]
+//       writes a VST3 preset: SLICE mutes every odd sixteenth, Output at -6 dB, and the parameters
+//       given (plain values: run=1 is "Always")
+//   frayloom_host_kit lv2state STATE.ttl [ID=VALUE ...]
+//       puts the same state into the LV2 state Ardour keeps for the plug-in in its session
+//   frayloom_host_kit check DRY.wav WET.wav BPM SAMPLES [START]
+//       judges two exports of the same session, without and with the plug-in active, that begin at
+//       sample START of the timeline (0 if not given)
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,11 +17,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
 
 constexpr double kOutGainDb = -6.0;
+constexpr int kGridTolerance = 48;  // [samples] 1 ms at 48 kHz
 
 int fail (const juce::String& message)
 {
@@ -25,16 +31,51 @@ int fail (const juce::String& message)
     return 1;
 }
 
-int writePreset (const juce::String& classId, const juce::File& out)
+// The state block both formats carry: odd sixteenths muted, Output at -6 dB, plus "id=value" pairs.
+std::optional<juce::MemoryBlock> kitState (const juce::StringArray& pairs)
+{
+    hosting::ParamValues params { { "outGain", kOutGainDb } };
+    for (const auto& pair : pairs)
+    {
+        if (! pair.containsChar ('=') || ! pair.fromFirstOccurrenceOf ("=", false, false).containsOnly ("0123456789.-"))
+            return std::nullopt;
+        params.push_back ({ pair.upToFirstOccurrenceOf ("=", false, false),
+                            pair.fromFirstOccurrenceOf ("=", false, false).getDoubleValue() });
+    }
+    return hosting::stateBlock (hosting::oddStepsMutedBank(), params);
+}
+
+int writePreset (const juce::String& classId, const juce::File& out, const juce::StringArray& pairs)
 {
     if (classId.length() != 32 || ! classId.containsOnly ("0123456789abcdefABCDEF"))
         return fail ("class ID must be 32 hex digits: " + classId);
-    const auto state = hosting::stateBlock (hosting::oddStepsMutedBank(), { { "outGain", kOutGainDb } });
-    const auto preset = hosting::vstPresetFile (state, classId);
+    const auto state = kitState (pairs);
+    if (! state)
+        return fail ("parameters must be given as id=value: " + pairs.joinIntoString (" "));
+    const auto preset = hosting::vstPresetFile (*state, classId);
     out.getParentDirectory().createDirectory();
     if (! out.replaceWithData (preset.getData(), preset.getSize()))
         return fail ("cannot write " + out.getFullPathName());
     std::printf ("host_kit: wrote %s (%d bytes)\n", out.getFullPathName().toRawUTF8(), (int) preset.getSize());
+    return 0;
+}
+
+// JUCE's LV2 wrapper keeps its state block in the host's state as <...:StateString> "JUCE base64".
+int writeLv2State (const juce::File& ttl, const juce::StringArray& pairs)
+{
+    const auto state = kitState (pairs);
+    if (! state)
+        return fail ("parameters must be given as id=value: " + pairs.joinIntoString (" "));
+    const auto text = ttl.loadFileAsString();
+    const int key = text.indexOf ("StateString>");
+    const int open = key < 0 ? -1 : text.indexOfChar (key, '"');
+    const int close = open < 0 ? -1 : text.indexOfChar (open + 1, '"');
+    if (close < 0 || text.indexOf (close, "StateString>") >= 0)
+        return fail ("no single StateString in " + ttl.getFullPathName());
+    const auto updated = text.substring (0, open + 1) + state->toBase64Encoding() + text.substring (close);
+    if (! ttl.replaceWithText (updated, false, false, "\n"))
+        return fail ("cannot write " + ttl.getFullPathName());
+    std::printf ("host_kit: state put into %s\n", ttl.getFullPathName().toRawUTF8());
     return 0;
 }
 
@@ -63,7 +104,7 @@ double rms (const juce::AudioBuffer<float>& b, int c, int from, int to)
 
 double dB (double x) { return 20.0 * std::log10 (std::max (x, 1e-12)); }
 
-int check (const juce::File& dryFile, const juce::File& wetFile, double bpm, int samples)
+int check (const juce::File& dryFile, const juce::File& wetFile, double bpm, int samples, int start)
 {
     double dryRate = 0.0, wetRate = 0.0;
     juce::String error;
@@ -95,9 +136,11 @@ int check (const juce::File& dryFile, const juce::File& wetFile, double bpm, int
                 finite = finite && std::isfinite (b->getSample (c, i));
     expect (finite, "every sample finite");
 
-    const int step = juce::roundToInt (wetRate * 60.0 / bpm / 4.0);
-    const int steps = samples / step;
-    const int edge = step / 10;
+    // The timeline's sixteenths that lie wholly in the files, which begin at its sample `start`.
+    const double step = wetRate * 60.0 / bpm / 4.0;
+    const int first = (int) std::ceil (start / step - 1e-9);
+    const int last = (int) std::floor ((start + samples) / step + 1e-9);
+    const int edge = (int) (step / 10.0);
     const double wantGain = std::pow (10.0, kOutGainDb / 20.0);
 
     // The mutes need the SHAPE stage; until this build has it, every step plays at the gain.
@@ -107,7 +150,7 @@ int check (const juce::File& dryFile, const juce::File& wetFile, double bpm, int
     const bool shapeBuilt = hosting::differs (probeOut, probeIn, probeStep, 2 * probeStep);
     if (! shapeBuilt)
         std::printf ("  the SHAPE stage is not built yet: mutes not checked\n");
-    std::printf ("  %d steps of %d samples at %.1f BPM\n", steps, step, bpm);
+    std::printf ("  %d steps of %.1f samples at %.1f BPM, from sample %d of the timeline\n", last - first, step, bpm, start);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -120,10 +163,11 @@ int check (const juce::File& dryFile, const juce::File& wetFile, double bpm, int
 
         juce::String open, shut;
         int wrong = 0;
-        for (int s = 0; s < steps; ++s)
+        for (int k = first; k < last; ++k)
         {
-            const double level = rms (*wet, c, s * step + edge, (s + 1) * step - edge) / dryLevel;
-            const bool muted = shapeBuilt && (s % 2) == 1;
+            const int from = (int) std::llround (k * step) - start, to = (int) std::llround ((k + 1) * step) - start;
+            const double level = rms (*wet, c, from + edge, to - edge) / dryLevel;
+            const bool muted = shapeBuilt && (k % 2) == 1;
             const bool ok = muted ? level < 0.01 : std::abs (dB (level / wantGain)) < 1.0;
             (muted ? shut : open) << juce::String (dB (level), 1) << " ";
             wrong += ok ? 0 : 1;
@@ -133,6 +177,35 @@ int check (const juce::File& dryFile, const juce::File& wetFile, double bpm, int
         expect (wrong == 0, "channel " + juce::String (c) + ": sixteenths at " + juce::String (kOutGainDb, 0)
                                 + (shapeBuilt ? " dB, every odd one muted (" : " dB (")
                                 + juce::String (wrong) + " steps wrong)");
+
+        // Where the sound comes back after each mute, against the timeline's step line: the grid's
+        // place to the sample, which the levels above only see to a tenth of a step.
+        if (shapeBuilt)
+        {
+            int worst = 0, found = 0;
+            for (int k = first + (first % 2 == 0 ? 1 : 0); k < last; k += 2)
+            {
+                const int line = (int) std::llround ((k + 1) * step) - start;
+                int i = std::max (0, line - edge);
+                const int end = std::min (samples, line + edge);
+                while (i < end && std::abs (wet->getSample (c, i)) >= 1.0e-6f)
+                    ++i;
+                while (i < end && std::abs (wet->getSample (c, i)) < 1.0e-6f)
+                    ++i;
+                if (i < end && i > line - edge)
+                {
+                    ++found;
+                    worst = std::max (worst, std::abs (i - line));
+                }
+                else
+                {
+                    worst = std::max (worst, edge);
+                }
+            }
+            expect (found > 0 && worst <= kGridTolerance,
+                    "channel " + juce::String (c) + ": the sound returns within " + juce::String (worst)
+                        + " samples of the step lines (" + juce::String (found) + " mutes)");
+        }
     }
 
     return failures == 0 ? 0 : 1;
@@ -147,14 +220,18 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    if (args.size() == 3 && args[0] == "preset")
-        return writePreset (args[1], juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
-    if (args.size() == 5 && args[0] == "check")
-        return check (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
-                      juce::File::getCurrentWorkingDirectory().getChildFile (args[2]),
-                      args[3].getDoubleValue(), args[4].getIntValue());
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    if (args.size() >= 3 && args[0] == "preset")
+        return writePreset (args[1], here.getChildFile (args[2]),
+                            juce::StringArray (args.begin() + 3, args.size() - 3));
+    if (args.size() >= 2 && args[0] == "lv2state")
+        return writeLv2State (here.getChildFile (args[1]), juce::StringArray (args.begin() + 2, args.size() - 2));
+    if ((args.size() == 5 || args.size() == 6) && args[0] == "check")
+        return check (here.getChildFile (args[1]), here.getChildFile (args[2]), args[3].getDoubleValue(),
+                      args[4].getIntValue(), args.size() == 6 ? args[5].getIntValue() : 0);
 
-    std::fprintf (stderr, "usage: frayloom_host_kit preset CLASS_ID OUT.vstpreset\n"
-                          "       frayloom_host_kit check DRY.wav WET.wav BPM SAMPLES\n");
+    std::fprintf (stderr, "usage: frayloom_host_kit preset CLASS_ID OUT.vstpreset [ID=VALUE ...]\n"
+                          "       frayloom_host_kit lv2state STATE.ttl [ID=VALUE ...]\n"
+                          "       frayloom_host_kit check DRY.wav WET.wav BPM SAMPLES [START]\n");
     return 2;
 }
