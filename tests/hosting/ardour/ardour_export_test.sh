@@ -5,13 +5,15 @@
 # lives in a scratch HOME under WORK_DIR; Ardour runs on an X display of the test's own, since JUCE
 # inside it would otherwise open whatever answers at :0.0.
 #
-#   ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [RUN] [START]
+#   ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [RUN] [START] [LOOP_END]
 #
 # RUN is the plug-in's Run setting, Host (default) or Always; START the timeline sample the export
-# begins at (default 0): Ardour moves its transport there and tells the plug-in.
+# begins at (default 0): Ardour moves its transport there and tells the plug-in. With LOOP_END, Ardour
+# instead plays the loop from START to LOOP_END in real time, four times over, while a second track
+# records the plug-in's output, which must follow the timeline back at each pass.
 set -euo pipefail
 
-usage="usage: ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [Host|Always] [START]"
+usage="usage: ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [Host|Always] [START] [LOOP_END]"
 kit="${1:?$usage}"
 format="${2:?$usage}"
 bundle="$(cd "${3:?$usage}" && pwd)"
@@ -19,6 +21,7 @@ bpm="${4:?$usage}"
 work="${5:?$usage}"
 run="${6:-Host}"
 start="${7:-0}"
+loop_end="${8:-0}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 case "$format" in VST3|LV2) ;; *) echo "$usage"; exit 2 ;; esac
@@ -30,9 +33,14 @@ for tool in ardour7-lua "$scanner" xvfb-run; do
   command -v "$tool" >/dev/null || { echo "$tool missing: install ardour and xvfb (scripts/setup)"; exit 1; }
 done
 
-# Two bars of 4/4 at 48 kHz.
+# Two bars of 4/4 at 48 kHz; a loop plays four and a half times, with a second for the transport.
 rate=48000
 samples=$(( (2 * 4 * rate * 60 + bpm / 2) / bpm ))
+seconds=0
+if [ "$loop_end" -gt 0 ]; then
+  [ "$loop_end" -gt "$start" ] || { echo "$usage"; exit 2; }
+  seconds=$(( (9 * (loop_end - start) / 2 + rate - 1) / rate + 1 ))
+fi
 
 rm -rf "$work"
 mkdir -p "$work/home"
@@ -59,7 +67,11 @@ else
   plugin_id="$(sed -n 's/^<\(urn:[^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -1)"
   [ -n "$plugin_id" ] || { echo "no plug-in URI in $bundle/manifest.ttl"; exit 1; }
 fi
-echo "$format '$plugin_id' at $bpm BPM, Run $run, $samples samples from sample $start"
+if [ "$loop_end" -gt 0 ]; then
+  echo "$format '$plugin_id' at $bpm BPM, Run $run, looping from sample $start to $loop_end for $seconds s"
+else
+  echo "$format '$plugin_id' at $bpm BPM, Run $run, $samples samples from sample $start"
+fi
 
 # Exports as 32-bit float WAV at the session rate, through Ardour's own float format.
 export_preset=5f0c6f3e-9a1d-4c5e-8f2b-6d7e8a9b0c1d
@@ -85,6 +97,8 @@ run_phase() {
     echo "rate = $rate"
     echo "start = $start"
     echo "samples = $samples"
+    echo "loop_end = $loop_end"
+    echo "seconds = $seconds"
     echo "export_preset = \"$export_preset\""
     echo "format = \"$format\""
     echo "plugin_id = \"$plugin_id\""
@@ -113,6 +127,16 @@ else
   ttl="$(grep -l 'StateString' $(find "$work/session/plugins" -name '*.ttl') /dev/null | head -1)"
   [ -n "$ttl" ] || { echo "no LV2 state in the session"; exit 1; }
   "$kit" lv2state "$ttl" "${params[@]}"
+fi
+
+if [ "$loop_end" -gt 0 ]; then
+  grep -q 'flags="IsRangeMarker"' "$session_file" || { echo "no range for the loop in the session file"; exit 1; }
+  sed -i 's|flags="IsRangeMarker"|flags="IsAutoLoop,IsHidden"|' "$session_file"
+  run_phase loop
+  left="$(find "$work/session/interchange" -name '*Rec*%L.wav' -print -quit)"
+  right="$(find "$work/session/interchange" -name '*Rec*%R.wav' -print -quit)"
+  [ -n "$left" ] && [ -n "$right" ] || { echo "Ardour recorded nothing"; tail -40 "$work/loop.log"; exit 1; }
+  exec "$kit" loopcheck "$left" "$right" "$bpm" "$start" "$loop_end"
 fi
 
 run_phase render

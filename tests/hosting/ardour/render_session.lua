@@ -7,6 +7,9 @@
 --   state it wants into the session, as a saved project carries it.
 -- "render": loads that session and exports `samples` from `start` twice, with the plug-in switched
 --   off (dry) and on (wet).
+-- With `loop_end` above 0 the build also adds a track "Rec" that records the plug-in's output and a
+-- range from `start` to `loop_end`, which the shell script makes the loop; then
+-- "loop": loads the session and plays the loop for `seconds` in real time, recording.
 
 io.stdout:setvbuf ("no")
 
@@ -37,6 +40,18 @@ if phase == "build" then
 	if fx:isnil () then fail (plugin_id .. " not found among the " .. format .. " plug-ins") end
 	if track:add_processor_by_index (fx, 1, nil, true) ~= 0 then fail ("cannot insert the plug-in") end
 
+	if loop_end > 0 then
+		local rec = Session:new_audio_track (2, 2, nil, 1, "Rec", ARDOUR.PresentationInfo.max_order,
+		                                     ARDOUR.TrackMode.Normal, true):front ()
+		rec:input ():disconnect_all (nil)
+		if rec:input ():audio (0):connect ("Loop/audio_out 1") ~= 0
+		   or rec:input ():audio (1):connect ("Loop/audio_out 2") ~= 0 then
+			fail ("cannot connect the recording track")
+		end
+		-- Lua cannot make a range the loop; the shell script marks it in the session file.
+		Session:locations ():add_range (Temporal.timepos_t (start), Temporal.timepos_t (loop_end))
+	end
+
 	Session:save_state ("", false, false, false, false, false)
 	close_session ()
 	print ("render_session: built with the " .. format)
@@ -62,6 +77,29 @@ print ("render_session: plug-in " .. plugin:name () .. " (" .. format .. ") with
 if format == "VST3" then
 	-- The restored state's Output, normalised as VST3 hosts see it.
 	print ("render_session: Output parameter " .. tostring (ARDOUR.LuaAPI.get_processor_param (fx, 1, true)))
+end
+
+local function wait (seconds)
+	ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
+end
+
+if phase == "loop" then
+	local loop = Session:locations ():auto_loop_location ()
+	if loop == nil then fail ("no loop in the session") end
+	print ("render_session: loop from " .. tostring (loop:start ():samples ()) .. " to " .. tostring (loop:_end ():samples ()))
+	local rec = Session:route_by_name ("Rec"):to_track ()
+	rec:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+	Session:request_locate (start, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+	wait (0.5)
+	Session:maybe_enable_record (false)
+	Session:request_play_loop (true, true)
+	wait (seconds)
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	wait (1.0)
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+	print ("render_session: recorded the loop")
+	return
 end
 
 local function export (name)
