@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+#include <vector>
+
 namespace nib::ui
 {
 
@@ -22,5 +25,34 @@ float fittedScale (float wanted, juce::Rectangle<int> area, juce::BorderSize<int
 // `window` moved as little as it takes to lie inside `area`; one larger than the area keeps its top
 // left corner (and so its title bar) at the area's.
 juce::Rectangle<int> keptInside (juce::Rectangle<int> window, juce::Rectangle<int> area);
+
+// What a panel keeps clear of other windows along one edge of the whole screen: `width` rows or
+// columns in from that edge, over the columns or rows `start` to `end` (both included) along it.
+struct Strut
+{
+    enum Edge { left, right, top, bottom };
+    Edge edge;
+    int width, start, end;
+};
+
+// What the window manager keeps clear of windows on the desktop shown, in the screen's pixels.
+struct Reserved
+{
+    juce::Rectangle<int> screen;                         // the whole screen, whose edges the struts count from
+    std::vector<Strut> struts;                           // the panels' on that desktop
+    std::optional<juce::Rectangle<int>> announced;       // one area for all monitors together
+    std::vector<juce::Rectangle<int>> published;         // the manager's own area of each monitor, in any order
+};
+
+// Each monitor's own work area, in the order of `monitors`. Where the window manager publishes an
+// area for every monitor, those. Otherwise each monitor less the rectangle each panel reserves
+// wherever that overlaps it, but for one that would leave the monitor nothing (a panel on an inner
+// edge reserves its whole neighbour by the struts' arithmetic). The announced area, one rectangle
+// for all monitors, tells a single monitor only: a panel beside another monitor takes its width off
+// every monitor in it, or is left out of it. It still bounds one monitor alone, as it bounds the
+// primary one of several where it takes more off an edge than any panel reserves there: a bar of the
+// manager's own, which has no panel window and lies on the primary monitor.
+std::vector<juce::Rectangle<int>> monitorWorkAreas (const std::vector<juce::Rectangle<int>>& monitors, int primary,
+                                                    const Reserved& reserved);
 
 } // namespace nib::ui

@@ -233,16 +233,27 @@ juce::Rectangle<int> WindowKeeper::workArea() const
 
 juce::Rectangle<int> WindowKeeper::workAreaAround (juce::Rectangle<int> window) const
 {
-    // The screen the window is on, less the panels the window manager keeps clear of windows (JUCE
-    // gives the whole screen as a screen's user area on Linux).
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window);
+    // The work area of the monitor the window is on: the monitor less the panels the window manager
+    // keeps clear of windows there (JUCE gives the whole monitor as its user area on Linux).
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (window);
     if (display == nullptr)
         return {};
-    auto area = display->userArea;
-    if (const auto announced = announcedWorkArea())
-        if (const auto both = area.getIntersection (*announced); ! both.isEmpty())
-            area = both;
-    return area;
+    const auto reserved = reservedByWindowManager();
+    if (! reserved.has_value())
+        return display->userArea;
+
+    std::vector<juce::Rectangle<int>> monitors;
+    int primary = 0, shown = 0;
+    for (const auto& d : displays.displays)
+    {
+        if (d.isMain)
+            primary = (int) monitors.size();
+        if (&d == display)
+            shown = (int) monitors.size();
+        monitors.push_back (displays.logicalToPhysical (d.totalArea, &d));
+    }
+    return displays.physicalToLogical (monitorWorkAreas (monitors, primary, *reserved)[(size_t) shown], display);
 }
 
 juce::BorderSize<int> WindowKeeper::aroundEditor() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -29,11 +31,11 @@ void restoreWindowSize (juce::Component& window, int width, int height);
 // window (yet). Asks the X server, so not for every paint.
 std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window);
 
-// The work area the window manager announces for the current desktop (X11: _NET_WORKAREA for
-// _NET_CURRENT_DESKTOP, on the root window): the screen less its panels, over every monitor at once,
-// in JUCE's logical pixels. None where no window manager announces one. Asks the X server, so not
-// while painting.
-std::optional<juce::Rectangle<int>> announcedWorkArea();
+// What the window manager keeps clear of windows on the desktop shown (X11, on the root window:
+// _NET_WORKAREA and _GTK_WORKAREAS_D<n> for _NET_CURRENT_DESKTOP, and the struts of the windows it
+// manages there), in physical pixels. None where no window manager runs. Asks the X server, a few
+// times for each window it manages, so only where the window is fitted or placed.
+std::optional<Reserved> reservedByWindowManager();
 
 // JUCE reads its X connection only when the connection's socket turns readable, but any Xlib call
 // that waits for an answer (JUCE's own mouse polling and its minimised check on every move, a
