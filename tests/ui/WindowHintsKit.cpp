@@ -191,7 +191,7 @@ bool windowManagerRunning()
         && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-void showPanel (Edge edge, int thickness)
+void showPanel (Edge edge, int thickness, juce::Rectangle<int> monitor)
 {
     auto* display = ownDisplay();
     if (display == nullptr)
@@ -199,28 +199,33 @@ void showPanel (Edge edge, int thickness)
     auto* x11 = juce::X11Symbols::getInstance();
     const int screen = x11->xDefaultScreen (display);
     const auto root = x11->xRootWindow (display, screen);
-    const int width = x11->xDisplayWidth (display, screen), height = x11->xDisplayHeight (display, screen);
-    const int y = edge == Edge::top ? 0 : height - thickness;
+    const int screenHeight = x11->xDisplayHeight (display, screen);
+    if (monitor.isEmpty())
+        monitor = { 0, 0, x11->xDisplayWidth (display, screen), screenHeight };
+    const int y = edge == Edge::top ? monitor.getY() : monitor.getBottom() - thickness;
 
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0x404040;
-    const auto panel = x11->xCreateWindow (display, root, 0, y, (unsigned int) width, (unsigned int) thickness, 0, CopyFromParent,
-                                           InputOutput, nullptr, CWBackPixel, &attributes);
+    const auto panel = x11->xCreateWindow (display, root, monitor.getX(), y, (unsigned int) monitor.getWidth(), (unsigned int) thickness, 0,
+                                           CopyFromParent, InputOutput, nullptr, CWBackPixel, &attributes);
     const auto atom = [&] (const char* name) { return x11->xInternAtom (display, name, False); };
     const auto dock = atom ("_NET_WM_WINDOW_TYPE_DOCK");
     x11->xChangeProperty (display, panel, atom ("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*> (&dock), 1);
-    // Left, right, top, bottom, then the start and end of each edge's span.
+    // Left, right, top, bottom, counted from the whole screen's edges, then the start and end of each
+    // edge's span.
     long strut[12] {};
     if (edge == Edge::top)
     {
-        strut[2] = thickness;
-        strut[9] = width - 1;
+        strut[2] = y + thickness;
+        strut[8] = monitor.getX();
+        strut[9] = monitor.getRight() - 1;
     }
     else
     {
-        strut[3] = thickness;
-        strut[11] = width - 1;
+        strut[3] = screenHeight - y;
+        strut[10] = monitor.getX();
+        strut[11] = monitor.getRight() - 1;
     }
     x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*> (strut), 12);
@@ -230,15 +235,48 @@ void showPanel (Edge edge, int thickness)
     {
         // A panel stands where it says, not where the window manager would put a new window.
         hints->flags = USPosition | USSize;
-        hints->x = 0;
+        hints->x = monitor.getX();
         hints->y = y;
-        hints->width = width;
+        hints->width = monitor.getWidth();
         hints->height = thickness;
         x11->xSetWMNormalHints (display, panel, hints);
         x11->xFree (hints);
     }
     x11->xMapWindow (display, panel);
     x11->xSync (display, False);
+}
+
+void announceWorkArea (juce::Rectangle<int> area)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
+    juce::XWindowSystemUtilities::GetXProperty desktops (display, root, x11->xInternAtom (display, "_NET_NUMBER_OF_DESKTOPS", False),
+                                                         0, 1, false, XA_CARDINAL);
+    const int count = desktops.success && desktops.data != nullptr && desktops.numItems == 1
+                          ? juce::jlimit (1, 64, (int) *reinterpret_cast<const long*> (desktops.data))
+                          : 1;
+    std::vector<long> areas;
+    for (int i = 0; i < count; ++i)
+        areas.insert (areas.end(), { area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+    x11->xChangeProperty (display, root, x11->xInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*> (areas.data()), (int) areas.size());
+    x11->xSync (display, False);
+}
+
+void requestWindowMove (juce::Component& window, int x, int y)
+{
+    // Xlib's own move is not among JUCE's functions: the same request with the size the window has.
+    ::Window handle = 0;
+    const auto size = windowArea (window);
+    if (auto* display = displayOf (window, handle); display != nullptr && ! size.isEmpty())
+    {
+        juce::X11Symbols::getInstance()->xMoveResizeWindow (display, handle, x, y, (unsigned int) size.getWidth(),
+                                                            (unsigned int) size.getHeight());
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    }
 }
 
 void switchToDesktop (int desktop)

@@ -61,12 +61,22 @@ SizeAnswer requestWindowSize (juce::Component& window, int width, int height);
 // True when a window manager has taken over the placing of the display's windows.
 bool windowManagerRunning();
 
-// A panel along the top or the bottom edge of the screen, as a desktop's task bar: a dock window
-// (_NET_WM_WINDOW_TYPE_DOCK) across the whole width that asks the window manager to keep `thickness`
-// rows clear of other windows (_NET_WM_STRUT_PARTIAL), on the current desktop. It stays for as long
-// as the test process runs.
+// A panel along the top or the bottom edge of a monitor (empty: the whole screen), as a desktop's task
+// bar: a dock window (_NET_WM_WINDOW_TYPE_DOCK) across the monitor's width that asks the window
+// manager to keep `thickness` rows clear of other windows there (_NET_WM_STRUT_PARTIAL, counted from
+// the whole screen's edge as panels do), on the current desktop. It stays for as long as the test
+// process runs.
 enum class Edge { top, bottom };
-void showPanel (Edge edge, int thickness);
+void showPanel (Edge edge, int thickness, juce::Rectangle<int> monitor = {});
+
+// Announces `area` as the work area of every desktop (the root window's _NET_WORKAREA) in place of
+// what the window manager announced, as a manager does that leaves out a panel it cannot say in one
+// rectangle for all monitors.
+void announceWorkArea (juce::Rectangle<int> area);
+
+// Asks for a desktop window's own corner to move to `x`, `y`, as another program does (xdotool
+// windowmove); the window manager carries it out in its own time.
+void requestWindowMove (juce::Component& window, int x, int y);
 
 // Asks the window manager to show another desktop (0 the first), as a pager does; `currentDesktop`
 // is the one it says it shows (-1: it says none).

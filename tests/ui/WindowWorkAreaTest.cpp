@@ -1,8 +1,11 @@
 // Each monitor's own work area, from what the window manager says of the desktop: the areas it
-// publishes for each monitor, the panels' struts, and the one area it announces for all monitors.
+// publishes for each monitor, the panels' struts, and the one area it announces for all monitors; and
+// the Standalone app's window on a real display of two monitors, which an X server of the test's own
+// gives it (Xorg with its dummy driver).
 
+#include "PrivateDisplay.h"
+#include "WindowStandaloneApp.h"
 #include "ui/WindowFit.h"
-#include "WindowLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -78,3 +81,103 @@ TEST (WindowWorkArea, EachMonitorsOwnAreaFromWhatTheWindowManagerSays)
         EXPECT_EQ (nib::ui::monitorWorkAreas (c.monitors, 0, reserved), c.areas) << c.what;
     }
 }
+
+namespace
+{
+    // A desk of two monitors under openbox, with a 30-row panel at the bottom of some (a dock window
+    // with a strut, as tint2 makes one on each monitor). Openbox adds no frame around the window,
+    // which has its own title bar. The app starts with fresh settings (100 % stored), the user moves
+    // its window onto the other monitor, closes it and starts it again.
+    struct Desk
+    {
+        const char* what;
+        uitest::TwoMonitors monitors;
+        std::vector<R> panelsOn;
+        R openboxArea;                    // what openbox announces
+        std::optional<R> announced;       // announced in its place, as xfwm4, icewm and fluxbox do
+        R primaryArea, otherArea;         // each monitor's own work area
+        R opened;                         // the window on the primary monitor
+        juce::Point<int> movedTo;         // its own corner, moved by the user
+        R reopened;                       // the window on the other monitor
+    };
+
+    void PrintTo (const Desk& d, std::ostream* os) { *os << d.what; }
+
+    class StandaloneWindowTwoMonitors : public ::testing::TestWithParam<Desk>
+    {
+    };
+
+    int percentOf (R window) { return juce::roundToInt ((window.getWidth() - 2) * 100.0 / 1280.0); }
+}
+
+TEST_P (StandaloneWindowTwoMonitors, MovedToTheOtherMonitorItOpensThereWholeOverNoPanel)
+{
+    const auto& p = GetParam();
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnTwoMonitors (p.monitors, {});
+
+    // The panels are there before openbox starts, which takes them in with the windows it finds.
+    for (const auto& monitor : p.panelsOn)
+        uitest::showPanel (uitest::Edge::bottom, 30, monitor);
+    ASSERT_TRUE (uitest::startWindowManager ("openbox"));
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+    ASSERT_TRUE (uitest::waitFor ([&] { return uitest::firstDesktopWorkArea() == p.openboxArea; }))
+        << "openbox announces " << uitest::firstDesktopWorkArea().toString();
+    if (p.announced.has_value())
+    {
+        uitest::announceWorkArea (*p.announced);
+        ASSERT_EQ (uitest::firstDesktopWorkArea(), *p.announced);
+    }
+
+    // The settings each close stores the window's place in.
+    juce::PropertySet settings;
+    {
+        uitest::StandaloneApp app (settings);
+        ASSERT_NE (app.editor, nullptr);
+        const auto* step = app.settle ("openbox", 1.0f, p.primaryArea);
+        ASSERT_NE (step, nullptr);
+        EXPECT_EQ (step->percent, percentOf (p.opened));
+        uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.opened; }, 5000);
+        ASSERT_EQ (uitest::framedWindowArea (*app.window), p.opened);
+
+        // Once it has stood there a while, as it has before a user can reach it.
+        uitest::pumpMessages (500);
+        uitest::requestWindowMove (*app.window, p.movedTo.x, p.movedTo.y);
+        ASSERT_TRUE (uitest::waitFor ([&]
+        {
+            return uitest::windowArea (*app.window).getPosition() == p.movedTo && app.window->getPosition() == p.movedTo;
+        })) << "moved to " << uitest::windowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
+    }
+    ASSERT_EQ (juce::Point<int> (settings.getIntValue ("windowX"), settings.getIntValue ("windowY")), p.movedTo);
+
+    uitest::StandaloneApp app (settings);
+    ASSERT_NE (app.editor, nullptr);
+    const auto* step = app.settle ("openbox", 1.0f, p.otherArea);
+    ASSERT_NE (step, nullptr);
+    EXPECT_EQ (step->percent, percentOf (p.reopened));
+    uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.reopened; }, 5000);
+    EXPECT_EQ (uitest::framedWindowArea (*app.window), p.reopened);
+    EXPECT_FLOAT_EQ (app.processor->uiScale.load(), 1.0f);
+}
+
+// At 100 % the window is 1282 x 858, at 85 % 1090 x 738. A 30-row panel at the laptop's bottom
+// reserves 1080 - 738 = 342 rows of the whole screen's bottom, which openbox takes off both monitors.
+INSTANTIATE_TEST_SUITE_P (
+    Desks, StandaloneWindowTwoMonitors,
+    ::testing::Values (
+        // 1366 x 738 holds 85 %, centred; 1920 x 1050 holds 100 % where the user put it.
+        Desk { "laptop left, a panel at the bottom of both", uitest::TwoMonitors::laptopLeft, laptopLeft, R (0, 0, 3286, 738),
+               std::nullopt, R (0, 0, 1366, 738), R (1366, 0, 1920, 1050), R (138, 0, 1090, 738), { 1466, 40 },
+               R (1466, 40, 1282, 858) },
+        // 1920 x 1080 holds 100 %, centred; 1366 x 738 holds 85 %, moved up above the panel.
+        Desk { "laptop right, a panel at its bottom", uitest::TwoMonitors::laptopRight, { laptopRight[1] }, R (0, 0, 3286, 738),
+               std::nullopt, R (0, 0, 1920, 1080), R (1920, 0, 1366, 738), R (319, 111, 1282, 858), { 1990, 40 },
+               R (1990, 0, 1090, 738) },
+        Desk { "laptop right, a panel at its bottom left out of the announced area", uitest::TwoMonitors::laptopRight,
+               { laptopRight[1] }, R (0, 0, 3286, 738), R (0, 0, 3286, 1080), R (0, 0, 1920, 1080), R (1920, 0, 1366, 738),
+               R (319, 111, 1282, 858), { 1990, 40 }, R (1990, 0, 1090, 738) }),
+    [] (const auto& info)
+    {
+        return std::string (info.param.monitors == uitest::TwoMonitors::laptopLeft ? "LaptopLeft" : "LaptopRight")
+             + (info.param.panelsOn.size() > 1 ? "_PanelsOnBoth" : "_PanelOnLaptop") + (info.param.announced ? "_LeftOut" : "");
+    });
