@@ -11,6 +11,16 @@ namespace nib::ui
 
 namespace
 {
+    // A change the keeper makes to the window. JUCE writes its own size hints with it, and ours go
+    // back at once (componentMovedOrResized), before the window manager, which waits meanwhile, can
+    // read JUCE's.
+    struct OwnChange
+    {
+        explicit OwnChange (bool& keeping) : flag (keeping, true) {}
+        const juce::ScopedValueSetter<bool> flag;
+        const ScopedServerHold hold;
+    };
+
     // Where JUCE's Standalone app stored its window's corner when it last closed.
     std::optional<juce::Point<int>> storedPlace (juce::Component& window)
     {
@@ -82,7 +92,7 @@ void WindowKeeper::keepWindow (bool resized)
 {
     if (heldWindow == nullptr || keeping)
         return;
-    const juce::ScopedValueSetter<bool> scope (keeping, true);
+    const OwnChange change (keeping);
 
     // Until the window is shown, JUCE may still place it elsewhere (centred on its screen, or where it
     // stood last time, kept on the screen at a size it is about to lose): it goes back to its opening
@@ -190,7 +200,7 @@ void WindowKeeper::watchFrame()
     if (! frame.has_value())
         return;
     {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        const OwnChange change (keeping);
         const auto place = placeWindow (framed);
         if (framed)
         {
@@ -220,7 +230,7 @@ void WindowKeeper::settle()
     settledTicks = 0;
     refusedSize = {};
     {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        const OwnChange change (keeping);
         placeWindow (true);
     }
     keepWindow();
@@ -307,7 +317,7 @@ void WindowKeeper::choose (float scale)
 
     // The window keeps its place where the new size fits there, else moves back inside.
     {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        const OwnChange change (keeping);
         placeWindow (false);
     }
     keepWindow();

@@ -95,6 +95,43 @@ void restoreWindowSize (juce::Component& window, int width, int height)
 #endif
 }
 
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    int heldServer = 0;   // message thread only
+
+    ::Display* appDisplay()
+    {
+        auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+        return xws != nullptr ? xws->getDisplay() : nullptr;
+    }
+}
+
+ScopedServerHold::ScopedServerHold()
+{
+    if (heldServer++ == 0)
+        if (auto* display = appDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xGrabServer (display);
+        }
+}
+
+ScopedServerHold::~ScopedServerHold()
+{
+    if (--heldServer == 0)
+        if (auto* display = appDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xUngrabServer (display);
+            juce::X11Symbols::getInstance()->xFlush (display);
+        }
+}
+#else
+ScopedServerHold::ScopedServerHold() = default;
+ScopedServerHold::~ScopedServerHold() = default;
+#endif
+
 std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window)
 {
 #if JUCE_LINUX || JUCE_BSD

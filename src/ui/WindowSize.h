@@ -26,6 +26,20 @@ void holdWindowSize (juce::Component& window, int width, int height);
 // back first, so it waits for no answer from the X server (for use while painting).
 void restoreWindowSize (juce::Component& window, int width, int height);
 
+// While one lives, the X server hears no other program: a window manager reads the window's size
+// hints only once ours have replaced those JUCE writes with each move or resize the app makes, so it
+// never places the window by JUCE's (which name no gravity, and so put a framed window lower by its
+// title). Holds nest; the outermost lets go. Waits for no answer from the server.
+class ScopedServerHold
+{
+public:
+    ScopedServerHold();
+    ~ScopedServerHold();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ScopedServerHold)
+};
+
 // What the window manager's frame adds around a desktop window on each side, in JUCE's logical
 // pixels: none without a window manager; empty while a window manager runs but has not framed the
 // window (yet). Asks the X server, so not for every paint.

@@ -128,6 +128,57 @@ juce::Rectangle<int> framedWindowArea (juce::Component& window)
     return { x, y, (int) (w + 2 * border), (int) (h + 2 * border) };
 }
 
+FrameTrail::FrameTrail (juce::Component& window)
+{
+    ::Window handle = 0, root = 0;
+    if (displayOf (window, handle) == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto* own = x11->xOpenDisplay (nullptr);
+    if (own == nullptr)
+        return;
+    display = own;
+    frame = topLevelOf (own, handle, root);
+    if (frame == 0)
+        return;
+    // Watching first, then asking where it stands: no move falls between the two.
+    x11->xSelectInput (own, frame, StructureNotifyMask);
+    x11->xSync (own, False);
+    ::Window ignored = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (x11->xGetGeometry (own, frame, &ignored, &x, &y, &w, &h, &border, &depth))
+        trail.push_back ({ x, y });
+}
+
+FrameTrail::~FrameTrail()
+{
+    if (display != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay (static_cast<::Display*> (display));
+}
+
+std::vector<juce::Point<int>> FrameTrail::places()
+{
+    auto* own = static_cast<::Display*> (display);
+    if (own == nullptr)
+        return trail;
+    auto* x11 = juce::X11Symbols::getInstance();
+    // What the app has asked for so far has reached the server, and so has each notice of it.
+    syncAppDisplay();
+    x11->xSync (own, False);
+    while (x11->xPending (own) > 0)
+    {
+        XEvent event {};
+        x11->xNextEvent (own, &event);
+        // A frame's place is its parent's (the root window's) coordinates; a notice the window
+        // manager sends itself says the same.
+        if (event.type == ConfigureNotify && event.xconfigure.window == frame)
+            if (const juce::Point<int> at (event.xconfigure.x, event.xconfigure.y); trail.empty() || trail.back() != at)
+                trail.push_back (at);
+    }
+    return trail;
+}
+
 bool framedByWindowManager (juce::Component& window)
 {
     ::Window handle = 0, root = 0;

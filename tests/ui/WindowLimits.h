@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <ostream>
+#include <vector>
 
 namespace juce
 {
@@ -41,6 +42,26 @@ juce::Rectangle<int> windowArea (juce::Component& window);
 // The window with the window manager's frame around it (the top-level window holding it), as the X
 // server has it, in physical pixels; empty while it is not shown.
 juce::Rectangle<int> framedWindowArea (juce::Component& window);
+
+// Every place the X server reports for a desktop window's frame (the window with the window manager's
+// frame around it), in physical pixels, from the moment this is made on: where it stood then, and
+// each new place after it, in order. It watches on a connection of its own, so it misses no place
+// the frame passes through on its way, however briefly.
+class FrameTrail
+{
+public:
+    explicit FrameTrail (juce::Component& window);
+    ~FrameTrail();
+
+    std::vector<juce::Point<int>> places();
+
+private:
+    void* display = nullptr;
+    unsigned long frame = 0;
+    std::vector<juce::Point<int>> trail;
+
+    JUCE_DECLARE_NON_COPYABLE (FrameTrail)
+};
 
 // True once a window manager has taken the window into a frame of its own (reparented it).
 bool framedByWindowManager (juce::Component& window);

@@ -48,6 +48,11 @@ namespace
         // The window manager frames the window and JUCE places it once more at its first picture.
         uitest::pumpMessages (500);
         const auto place = uitest::windowArea (window).getPosition();
+        // Every place the window passes through, however briefly: where it ends is not enough, as
+        // a window that drops by its title and comes back a moment later has been seen to jump.
+        uitest::FrameTrail trail (window);
+        const auto framePlace = trail.places();
+        ASSERT_EQ (framePlace.size(), 1u);
 
         // At 100 % the window is 1282 x 858 around the 1280 x 800 editor: title bar, the note that
         // the input is muted, and a border.
@@ -70,6 +75,7 @@ namespace
             EXPECT_EQ (uitest::windowArea (window), juce::Rectangle<int> (place.x, place.y, windowW, windowH)) << step;
             const auto hints = uitest::windowSizeLimits (window);
             EXPECT_TRUE (hints.fixedAt (windowW, windowH)) << step << ": " << hints.text();
+            EXPECT_EQ (trail.places(), framePlace) << step << ": where the frame has been since the window opened";
         };
         check ("opened", 1280, 800);
 
