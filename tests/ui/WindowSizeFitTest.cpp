@@ -243,12 +243,14 @@ TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackIn
         return app.editorIs (from) && uitest::framedWindowArea (*app.window) == corner (from) && app.window->getBounds() == inCorner;
     })) << uitest::framedWindowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
 
-    // The larger step would reach past both edges: the window moves back just inside.
+    // The larger step would reach past both edges: the window moves back just inside, straight there.
+    uitest::FrameTrail trail (*app.window);
     choose (p.to);
     const auto& to = stepOf (p.to);
     uitest::waitFor ([&] { return app.editorIs (to) && uitest::framedWindowArea (*app.window) == corner (to); });
     EXPECT_TRUE (app.editorIs (to)) << app.editor->getWidth() << " x " << app.editor->getHeight();
     EXPECT_EQ (uitest::framedWindowArea (*app.window), corner (to));
+    EXPECT_EQ (trail.places(), (std::vector { corner (from).getPosition(), corner (to).getPosition() }));
     EXPECT_TRUE (uitest::windowSizeLimits (*app.window).fixedAt (to.width, to.height)) << uitest::windowSizeLimits (*app.window).text();
     // A size the user chose is stored.
     EXPECT_FLOAT_EQ (app.processor->uiScale.load(), (float) p.to / 100.0f);
