@@ -293,12 +293,21 @@ bool WindowKeeper::fitsScreen (float scale) const
     return area.isEmpty() || fitsIn (area, aroundEditor(), scale);
 }
 
-void WindowKeeper::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+void WindowKeeper::componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized)
 {
     // The editor moved or sized the window itself: JUCE has just written its own size hints, so ours
     // go back at once, before a window manager can read JUCE's.
     if (keeping)
         return restoreHints();
+
+    // A move the app made itself, where JUCE wrote its hints too, stands: the window is no longer
+    // held where it opened, and opens there should its frame become known only now.
+    if (const auto own = windowSizeAround (editorSizeAt (shownScale));
+        wasMoved && heldWindow->isVisible() && ! holdsWindowSize (*heldWindow, own.x, own.y))
+    {
+        openingCorner = heldWindow->getPosition();
+        settlingAt.reset();
+    }
     keepWindow (wasResized);
 }
 

@@ -41,12 +41,16 @@ namespace
             && v[17] == StaticGravity;
     }
 
+    // Physical pixels, as JUCE places the window and as the window manager counts them.
+    juce::Rectangle<int> physical (juce::Rectangle<int> r)
+    {
+        return juce::Desktop::getInstance().getDisplays().logicalToPhysical (r);
+    }
+
     void writeWindowSize (const NativeWindow& w, int width, int height, bool unlessAlreadySo)
     {
-        // Physical pixels, as JUCE places the window and as the window manager counts them.
-        const auto& displays = juce::Desktop::getInstance().getDisplays();
-        const auto place = displays.logicalToPhysical (w.peer->getBounds());
-        const auto fixed = displays.logicalToPhysical (w.peer->getBounds().withSize (width, height));
+        const auto place = physical (w.peer->getBounds());
+        const auto fixed = physical (w.peer->getBounds().withSize (width, height));
         auto* x11 = juce::X11Symbols::getInstance();
         juce::XWindowSystemUtilities::ScopedXLock lock;
         if (unlessAlreadySo && hintsSay (w.display, w.handle, fixed.getWidth(), fixed.getHeight()))
@@ -82,6 +86,21 @@ void holdWindowSize (juce::Component& window, int width, int height)
         writeWindowSize (w, width, height, true);
 #else
     juce::ignoreUnused (window, width, height);
+#endif
+}
+
+bool holdsWindowSize (juce::Component& window, int width, int height)
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto w = nativeWindowOf (window);
+    if (w.peer == nullptr)
+        return false;
+    const auto fixed = physical (w.peer->getBounds().withSize (width, height));
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return hintsSay (w.display, w.handle, fixed.getWidth(), fixed.getHeight());
+#else
+    juce::ignoreUnused (window, width, height);
+    return false;
 #endif
 }
 

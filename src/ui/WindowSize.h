@@ -22,6 +22,10 @@ namespace nib::ui
 // own, or off X11.
 void holdWindowSize (juce::Component& window, int width, int height);
 
+// Whether the hints are still those holdWindowSize wrote for this size: JUCE replaces them with each
+// move or resize the app makes itself, a window manager's leaves them. Asks the X server.
+bool holdsWindowSize (juce::Component& window, int width, int height);
+
 // The same where JUCE is known to have just replaced the hints: writes them without reading them
 // back first, so it waits for no answer from the X server (for use while painting).
 void restoreWindowSize (juce::Component& window, int width, int height);
