@@ -344,10 +344,26 @@ bool onPrivateDisplay()
     return true;
 }
 
+namespace
+{
+    pid_t startedManager = -1;
+}
+
 bool startWindowManager (const juce::String& windowManager)
 {
     const auto path = findProgram (windowManager);
-    return path.isNotEmpty() && spawn (path, {}, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})) > 0;
+    startedManager = path.isNotEmpty() ? spawn (path, {}, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})) : -1;
+    return startedManager > 0;
+}
+
+void crashWindowManager()
+{
+    if (startedManager > 0)
+    {
+        kill (startedManager, SIGKILL);
+        waitpid (startedManager, nullptr, 0);
+        startedManager = -1;
+    }
 }
 
 namespace

@@ -58,6 +58,9 @@ bool onPrivateDisplay();
 // be started.
 bool startWindowManager (const juce::String& windowManager);
 
+// Ends that window manager at once, as a crash would: what it said on the root window stays there.
+void crashWindowManager();
+
 // Runs the current test again on a private display of this size under `windowManager` (empty: none)
 // and expects it to pass there.
 void runOnPrivateDisplay (const juce::String& windowManager, int width = 2560, int height = 1600);

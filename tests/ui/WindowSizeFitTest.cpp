@@ -276,11 +276,13 @@ namespace
         R workArea;       // what openbox announces for the first desktop
         R window;         // where the window opens (openbox adds no frame to it)
         int percent;
+        bool crashed = false;   // openbox ended before the app starts, its last word left on the root window
     };
 
     void PrintTo (const Panel& p, std::ostream* os)
     {
-        *os << (p.edge == uitest::Edge::top ? "top" : "bottom") << " panel of " << p.thickness << ", desktop " << p.desktop + 1;
+        *os << (p.edge == uitest::Edge::top ? "top" : "bottom") << " panel of " << p.thickness << ", desktop " << p.desktop + 1
+            << (p.crashed ? ", openbox gone" : "");
     }
 
     class StandaloneWindowPanel : public ::testing::TestWithParam<Panel>
@@ -305,12 +307,19 @@ TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
         << "openbox announces " << uitest::firstDesktopWorkArea().toString();
     uitest::switchToDesktop (p.desktop);
     ASSERT_TRUE (uitest::waitFor ([&] { return uitest::currentDesktop() == p.desktop; }));
+    if (p.crashed)
+    {
+        // No one keeps the panel clear of windows now: the area it announced is stale.
+        uitest::crashWindowManager();
+        ASSERT_TRUE (uitest::waitFor ([] { return ! uitest::windowManagerRunning(); }));
+        ASSERT_EQ (uitest::firstDesktopWorkArea(), p.workArea);
+    }
 
     // Fresh settings, 100 % stored: centred in the area at the largest step that fits it.
     App app (1.0f);
     ASSERT_NE (app.editor, nullptr);
-    const auto area = p.desktop == 0 ? p.workArea : R (0, 0, 1366, 768);
-    const auto* step = app.settle ("openbox", 1.0f, area);
+    const auto area = p.desktop == 0 && ! p.crashed ? p.workArea : R (0, 0, 1366, 768);
+    const auto* step = app.settle (p.crashed ? "" : "openbox", 1.0f, area);
     ASSERT_NE (step, nullptr);
     EXPECT_EQ (step->percent, p.percent);
     uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.window; }, 5000);
@@ -323,15 +332,18 @@ TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
 }
 
 // 75 % is 962 x 658 and 85 % 1090 x 738: the 736 rows below a 32-row panel or the 728 above a 40-row
-// one hold only the smaller, centred in them; a desktop without the panel holds the larger.
+// one hold only the smaller, centred in them; a desktop without the panel holds the larger, and so
+// does the whole screen once openbox has gone.
 INSTANTIATE_TEST_SUITE_P (Desktops, StandaloneWindowPanel,
                           ::testing::Values (Panel { uitest::Edge::top, 32, 0, R (0, 32, 1366, 736), R (202, 71, 962, 658), 75 },
                                              Panel { uitest::Edge::bottom, 40, 0, R (0, 0, 1366, 728), R (202, 35, 962, 658), 75 },
-                                             Panel { uitest::Edge::top, 32, 1, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85 }),
+                                             Panel { uitest::Edge::top, 32, 1, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85 },
+                                             Panel { uitest::Edge::top, 32, 0, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85, true }),
                           [] (const auto& info)
                           {
                               return std::string (info.param.edge == uitest::Edge::top ? "Top" : "Bottom")
-                                   + std::to_string (info.param.thickness) + "_desktop" + std::to_string (info.param.desktop + 1);
+                                   + std::to_string (info.param.thickness) + "_desktop" + std::to_string (info.param.desktop + 1)
+                                   + (info.param.crashed ? "_openboxGone" : "");
                           });
 
 TEST (StandaloneWindowStarts, UnderTwmTheSameSettingsOpenAtTheSamePlace)
