@@ -6,6 +6,9 @@
 
 #include <poll.h>
 
+#include <atomic>
+#include <thread>
+
 namespace uitest
 {
 
@@ -227,6 +230,159 @@ SizeAnswer requestWindowSize (juce::Component& window, int width, int height)
 
     syncAppDisplay();
     return answer;
+}
+
+struct SmallWindowManager::Run
+{
+    Way way;
+    int title;
+    juce::Point<int> to;
+    ::Display* display = nullptr;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+
+    ::Window client = 0, frame = 0;
+    juce::Rectangle<int> area;   // the client's own, in the root window's coordinates
+    juce::uint32 mapped = 0;
+    bool acted = false, dropping = false, dropped = false;
+
+    void place (juce::Rectangle<int> r, int above)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        area = r;
+        if (frame != 0)
+        {
+            x11->xMoveResizeWindow (display, frame, r.getX(), r.getY() - above, (unsigned int) r.getWidth(),
+                                    (unsigned int) (r.getHeight() + title));
+            x11->xMoveResizeWindow (display, client, 0, title, (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
+            area = r.translated (0, title - above);
+        }
+        else
+        {
+            x11->xMoveResizeWindow (display, client, r.getX(), r.getY(), (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
+        }
+        // A framed window hears from its manager where it stands on the screen.
+        XEvent notice {};
+        notice.xconfigure.type = ConfigureNotify;
+        notice.xconfigure.event = notice.xconfigure.window = client;
+        notice.xconfigure.x = area.getX();
+        notice.xconfigure.y = area.getY();
+        notice.xconfigure.width = area.getWidth();
+        notice.xconfigure.height = area.getHeight();
+        x11->xSendEvent (display, client, False, StructureNotifyMask, &notice);
+    }
+
+    void frameClient()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        const auto root = x11->xDefaultRootWindow (display);
+        XSetWindowAttributes attributes {};
+        attributes.background_pixel = 0x808080;
+        frame = x11->xCreateWindow (display, root, area.getX(), area.getY() - title, (unsigned int) area.getWidth(),
+                                    (unsigned int) (area.getHeight() + title), 0, CopyFromParent, InputOutput, nullptr, CWBackPixel,
+                                    &attributes);
+        x11->xSelectInput (display, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+        x11->xReparentWindow (display, client, frame, 0, title);
+        x11->xMapWindow (display, frame);
+    }
+
+    void handle (XEvent& event)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        if (event.type == MapRequest)
+        {
+            const auto window = event.xmaprequest.window;
+            if (client == 0)
+            {
+                client = window;
+                ::Window ignored = 0;
+                int x = 0, y = 0;
+                unsigned int w = 0, h = 0, border = 0, depth = 0;
+                x11->xGetGeometry (display, client, &ignored, &x, &y, &w, &h, &border, &depth);
+                area = { x, y, (int) w, (int) h };
+                mapped = juce::Time::getMillisecondCounter();
+                if (way == Way::dropsAfterResize)
+                    frameClient();
+            }
+            x11->xMapWindow (display, window);
+        }
+        else if (event.type == ConfigureRequest)
+        {
+            const auto& r = event.xconfigurerequest;
+            if (r.window != client)
+            {
+                x11->xMoveResizeWindow (display, r.window, r.x, r.y, (unsigned int) r.width, (unsigned int) r.height);
+                return;
+            }
+            const juce::Rectangle<int> asked ((r.value_mask & CWX) != 0 ? r.x : area.getX(), (r.value_mask & CWY) != 0 ? r.y : area.getY(),
+                                              (r.value_mask & CWWidth) != 0 ? r.width : area.getWidth(),
+                                              (r.value_mask & CWHeight) != 0 ? r.height : area.getHeight());
+            if (way == Way::dropsAfterResize && ! dropped && asked.getWidth() != area.getWidth())
+                dropping = true;
+            place (asked, dropping ? 0 : title);
+        }
+    }
+
+    void loop()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        const int fd = x11->xConnectionNumber (display);
+        while (! stop)
+        {
+            while (x11->xPending (display) > 0)
+            {
+                XEvent event {};
+                x11->xNextEvent (display, &event);
+                handle (event);
+            }
+            if (dropping)
+            {
+                // What the app asked in one go has all been heard once the server has answered.
+                x11->xSync (display, False);
+                if (x11->xPending (display) == 0)
+                {
+                    dropping = false;
+                    dropped = true;
+                }
+                continue;
+            }
+            if (! acted && mapped != 0 && juce::Time::getMillisecondCounter() - mapped >= 1000)
+            {
+                acted = true;
+                if (way == Way::movesUnframed)
+                    place (area.withPosition (to), 0);
+                else if (way == Way::framesLate)
+                    frameClient();
+            }
+            x11->xFlush (display);
+            pollfd pfd { fd, POLLIN, 0 };
+            poll (&pfd, 1, 10);
+        }
+    }
+};
+
+SmallWindowManager::SmallWindowManager (Way way, int title, juce::Point<int> to) : run (std::make_unique<Run>())
+{
+    run->way = way;
+    run->title = title;
+    run->to = to;
+    auto* x11 = juce::X11Symbols::getInstance();
+    if (ownDisplay() == nullptr || (run->display = x11->xOpenDisplay (nullptr)) == nullptr)
+        return;
+    x11->xSelectInput (run->display, x11->xDefaultRootWindow (run->display), SubstructureRedirectMask | SubstructureNotifyMask);
+    x11->xSync (run->display, False);
+    run->thread = std::thread ([r = run.get()] { r->loop(); });
+}
+
+SmallWindowManager::~SmallWindowManager()
+{
+    if (run->thread.joinable())
+    {
+        run->stop = true;
+        run->thread.join();
+    }
+    if (run->display != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay (run->display);
 }
 
 bool windowManagerRunning()

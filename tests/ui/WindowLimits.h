@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -78,6 +79,30 @@ inline void PrintTo (SizeAnswer a, std::ostream* os)
     *os << (a == SizeAnswer::resized ? "resized" : a == SizeAnswer::refused ? "refused" : "no answer");
 }
 SizeAnswer requestWindowSize (juce::Component& window, int width, int height);
+
+// A window manager of the test's own, of the smallest kind, on a thread and a connection of its own:
+// it maps the first window that asks and carries out each place and size asked for it, reading a
+// place as the window's own corner (as the size hints the editor writes ask). What it does besides:
+class SmallWindowManager
+{
+public:
+    enum class Way
+    {
+        movesUnframed,     // frames no window, and moves it to `to` a second after mapping it (as a user could)
+        framesLate,        // frames it a second after mapping it, with a title of `title` rows above it
+        dropsAfterResize,  // frames it at once, and reads the places asked for with its first resize as the
+                           // frame's corner, so that it ends lower by its title (as twm does when it reads the
+                           // size hints JUCE writes)
+    };
+    SmallWindowManager (Way way, int title, juce::Point<int> to = {});
+    ~SmallWindowManager();
+
+private:
+    struct Run;
+    std::unique_ptr<Run> run;
+
+    JUCE_DECLARE_NON_COPYABLE (SmallWindowManager)
+};
 
 // True when a window manager has taken over the placing of the display's windows.
 bool windowManagerRunning();

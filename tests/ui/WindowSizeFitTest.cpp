@@ -396,3 +396,64 @@ TEST (StandaloneWindowStarts, UnderTwmTheSameSettingsOpenAtTheSamePlace)
         }
     }
 }
+
+namespace
+{
+    // A window manager of the test's own that frames the window late, or never, or moves it lower by
+    // its title once: the window's frame is known for as long as it may yet come, and once known the
+    // window is held where it opens for a moment; a place it is moved to stands.
+    struct Manager
+    {
+        const char* what;
+        uitest::SmallWindowManager::Way way;
+        int title;
+        juce::Point<int> to;
+        R framed;   // where the window ends with its frame, long after
+        int percent;
+    };
+
+    void PrintTo (const Manager& m, std::ostream* os) { *os << m.what; }
+
+    class StandaloneWindowSmallManager : public ::testing::TestWithParam<Manager>
+    {
+    };
+}
+
+TEST_P (StandaloneWindowSmallManager, TheFrameCountsUntilItCanNoLongerComeAndTheWindowEndsWhole)
+{
+    const auto& p = GetParam();
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({}, 1366, 768);
+    uitest::SmallWindowManager manager (p.way, p.title, p.to);
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning)) << "the window manager did not start";
+
+    // Fresh settings, 100 % stored: 85 % centred on the screen until a frame is known.
+    App app (1.0f);
+    ASSERT_NE (app.editor, nullptr);
+    // Past the time a frame may take to come (3 s) and the time the window is held after it (2 s).
+    uitest::pumpMessages (5500);
+    uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.framed; }, 2000);
+    EXPECT_EQ (uitest::framedWindowArea (*app.window), p.framed);
+    EXPECT_EQ (uitest::windowArea (*app.window), R (p.framed.getX(), p.framed.getY() + p.title, p.framed.getWidth(),
+                                                     p.framed.getHeight() - p.title));
+    EXPECT_TRUE (app.editorIs (stepOf (p.percent))) << app.editor->getWidth() << " x " << app.editor->getHeight();
+}
+
+// 85 % is 1090 x 738, centred at 138,15. With a title of 30 rows the framed window is 768 rows, the
+// screen's height, centred at 138,0; with one of 31 only 75 % fits, 962 x 689 with its title, centred
+// at 202,40 (683 - 481, 384 - 344).
+INSTANTIATE_TEST_SUITE_P (
+    Managers, StandaloneWindowSmallManager,
+    ::testing::Values (Manager { "one that never frames it, and moves it a second after mapping it",
+                                 uitest::SmallWindowManager::Way::movesUnframed, 0, { 100, 20 }, R (100, 20, 1090, 738), 85 },
+                       Manager { "one that frames it a second after mapping it", uitest::SmallWindowManager::Way::framesLate, 30, {},
+                                 R (138, 0, 1090, 768), 85 },
+                       Manager { "one that puts it lower by its title once it is framed",
+                                 uitest::SmallWindowManager::Way::dropsAfterResize, 31, {}, R (202, 40, 962, 689), 75 }),
+    [] (const auto& info)
+    {
+        const auto way = info.param.way;
+        return std::string (way == uitest::SmallWindowManager::Way::movesUnframed ? "MovesUnframed"
+                            : way == uitest::SmallWindowManager::Way::framesLate  ? "FramesLate"
+                                                                                  : "DropsAfterResize");
+    });
