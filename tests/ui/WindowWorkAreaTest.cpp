@@ -129,16 +129,20 @@ TEST_P (StandaloneWindowTwoMonitors, MovedToTheOtherMonitorItOpensThereWholeOver
         ASSERT_EQ (uitest::firstDesktopWorkArea(), *p.announced);
     }
 
-    // The settings each close stores the window's place in.
+    // Opened with the settings each close stores the window's place in: at the largest step that fits
+    // the monitor's area, where expected.
     juce::PropertySet settings;
+    const auto opensAt = [&] (uitest::StandaloneApp& app, R area, R expected)
+    {
+        const auto* step = app.editor != nullptr ? app.settle ("openbox", 1.0f, area) : nullptr;
+        uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == expected; }, 5000);
+        EXPECT_EQ (step != nullptr ? step->percent : 0, percentOf (expected));
+        EXPECT_EQ (uitest::framedWindowArea (*app.window), expected);
+        return step != nullptr && uitest::framedWindowArea (*app.window) == expected;
+    };
     {
         uitest::StandaloneApp app (settings);
-        ASSERT_NE (app.editor, nullptr);
-        const auto* step = app.settle ("openbox", 1.0f, p.primaryArea);
-        ASSERT_NE (step, nullptr);
-        EXPECT_EQ (step->percent, percentOf (p.opened));
-        uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.opened; }, 5000);
-        ASSERT_EQ (uitest::framedWindowArea (*app.window), p.opened);
+        ASSERT_TRUE (opensAt (app, p.primaryArea, p.opened));
 
         // Once it has stood there a while, as it has before a user can reach it.
         uitest::pumpMessages (500);
@@ -151,12 +155,7 @@ TEST_P (StandaloneWindowTwoMonitors, MovedToTheOtherMonitorItOpensThereWholeOver
     ASSERT_EQ (juce::Point<int> (settings.getIntValue ("windowX"), settings.getIntValue ("windowY")), p.movedTo);
 
     uitest::StandaloneApp app (settings);
-    ASSERT_NE (app.editor, nullptr);
-    const auto* step = app.settle ("openbox", 1.0f, p.otherArea);
-    ASSERT_NE (step, nullptr);
-    EXPECT_EQ (step->percent, percentOf (p.reopened));
-    uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.reopened; }, 5000);
-    EXPECT_EQ (uitest::framedWindowArea (*app.window), p.reopened);
+    opensAt (app, p.otherArea, p.reopened);
     EXPECT_FLOAT_EQ (app.processor->uiScale.load(), 1.0f);
 }
 
