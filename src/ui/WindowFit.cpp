@@ -72,19 +72,7 @@ namespace
         return area;
     }
 
-    // Where a rectangle's `edge` side lies, the one facing the screen's middle for a reserved one.
-    int inner (juce::Rectangle<int> r, Strut::Edge edge)
-    {
-        switch (edge)
-        {
-            case Strut::left:   return r.getRight();
-            case Strut::right:  return r.getX();
-            case Strut::top:    return r.getBottom();
-            case Strut::bottom: return r.getY();
-        }
-        return 0;
-    }
-
+    // Where a rectangle's side at `edge` lies.
     int side (juce::Rectangle<int> r, Strut::Edge edge)
     {
         switch (edge)
@@ -95,6 +83,18 @@ namespace
             case Strut::bottom: return r.getBottom();
         }
         return 0;
+    }
+
+    Strut::Edge facing (Strut::Edge edge)
+    {
+        switch (edge)
+        {
+            case Strut::left:   return Strut::right;
+            case Strut::right:  return Strut::left;
+            case Strut::top:    return Strut::bottom;
+            case Strut::bottom: return Strut::top;
+        }
+        return edge;
     }
 
     constexpr Strut::Edge kEdges[] { Strut::left, Strut::right, Strut::top, Strut::bottom };
@@ -128,10 +128,11 @@ std::vector<juce::Rectangle<int>> monitorWorkAreas (const std::vector<juce::Rect
         auto area = monitor;
         for (const auto& s : reserved.struts)
         {
+            // Up to the reserved rectangle's side that faces the middle of the screen.
             const auto r = reservedRectangle (s, reserved.screen);
-            if (s.width <= 0 || ! r.intersects (monitor) || cut (monitor, s.edge, inner (r, s.edge)).isEmpty())
-                continue;
-            area = cut (area, s.edge, inner (r, s.edge));
+            const int to = side (r, facing (s.edge));
+            if (s.width > 0 && r.intersects (monitor) && ! cut (monitor, s.edge, to).isEmpty())
+                area = cut (area, s.edge, to);
         }
 
         if (const auto& a = reserved.announced; a.has_value() && (monitors.size() == 1 || (int) i == primary))

@@ -44,14 +44,13 @@ struct Reserved
     std::vector<juce::Rectangle<int>> published;         // the manager's own area of each monitor, in any order
 };
 
-// Each monitor's own work area, in the order of `monitors`. Where the window manager publishes an
-// area for every monitor, those. Otherwise each monitor less the rectangle each panel reserves
-// wherever that overlaps it, but for one that would leave the monitor nothing (a panel on an inner
-// edge reserves its whole neighbour by the struts' arithmetic). The announced area, one rectangle
-// for all monitors, tells a single monitor only: a panel beside another monitor takes its width off
-// every monitor in it, or is left out of it. It still bounds one monitor alone, as it bounds the
-// primary one of several where it takes more off an edge than any panel reserves there: a bar of the
-// manager's own, which has no panel window and lies on the primary monitor.
+// Each monitor's own work area, in the order of `monitors`: the area the window manager publishes for
+// it, where it publishes one for every monitor; otherwise the monitor less the rectangle each panel
+// reserves where that overlaps it, unless it would leave the monitor nothing (by the struts'
+// arithmetic a panel on an inner edge reserves all of the monitor beside it). The announced area is
+// one rectangle for all monitors, which either takes a panel beside one monitor off all of them or
+// leaves it out; so it bounds a monitor alone, and of several only the primary one, on an edge where
+// it takes more off than any panel reserves there (a bar of the manager's own, with no panel window).
 std::vector<juce::Rectangle<int>> monitorWorkAreas (const std::vector<juce::Rectangle<int>>& monitors, int primary,
                                                     const Reserved& reserved);
 
