@@ -309,14 +309,25 @@ struct SmallWindowManager::Run
         else if (event.type == ConfigureRequest)
         {
             const auto& r = event.xconfigurerequest;
+            auto now = area;
             if (r.window != client)
             {
-                x11->xMoveResizeWindow (display, r.window, r.x, r.y, (unsigned int) r.width, (unsigned int) r.height);
+                ::Window ignored = 0;
+                int x = 0, y = 0;
+                unsigned int w = 0, h = 0, border = 0, depth = 0;
+                if (! x11->xGetGeometry (display, r.window, &ignored, &x, &y, &w, &h, &border, &depth))
+                    return;
+                now = { x, y, (int) w, (int) h };
+            }
+            const juce::Rectangle<int> asked ((r.value_mask & CWX) != 0 ? r.x : now.getX(), (r.value_mask & CWY) != 0 ? r.y : now.getY(),
+                                              (r.value_mask & CWWidth) != 0 ? r.width : now.getWidth(),
+                                              (r.value_mask & CWHeight) != 0 ? r.height : now.getHeight());
+            if (r.window != client)
+            {
+                x11->xMoveResizeWindow (display, r.window, asked.getX(), asked.getY(), (unsigned int) asked.getWidth(),
+                                        (unsigned int) asked.getHeight());
                 return;
             }
-            const juce::Rectangle<int> asked ((r.value_mask & CWX) != 0 ? r.x : area.getX(), (r.value_mask & CWY) != 0 ? r.y : area.getY(),
-                                              (r.value_mask & CWWidth) != 0 ? r.width : area.getWidth(),
-                                              (r.value_mask & CWHeight) != 0 ? r.height : area.getHeight());
             if (way == Way::dropsAfterResize && ! dropped && asked.getWidth() != area.getWidth())
                 dropping = true;
             place (asked, dropping ? 0 : title);
