@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+#include <vector>
+
 namespace nib::ui
 {
 
@@ -22,5 +25,33 @@ float fittedScale (float wanted, juce::Rectangle<int> area, juce::BorderSize<int
 // `window` moved as little as it takes to lie inside `area`; one larger than the area keeps its top
 // left corner (and so its title bar) at the area's.
 juce::Rectangle<int> keptInside (juce::Rectangle<int> window, juce::Rectangle<int> area);
+
+// What a panel keeps clear of other windows along one edge of the whole screen: `width` rows or
+// columns in from that edge, over the columns or rows `start` to `end` (both included) along it.
+struct Strut
+{
+    enum Edge { left, right, top, bottom };
+    Edge edge;
+    int width, start, end;
+};
+
+// What the window manager keeps clear of windows on the desktop shown, in the screen's pixels.
+struct Reserved
+{
+    juce::Rectangle<int> screen;                         // the whole screen, whose edges the struts count from
+    std::vector<Strut> struts;                           // the panels' on that desktop
+    std::optional<juce::Rectangle<int>> announced;       // one area for all monitors together
+    std::vector<juce::Rectangle<int>> published;         // the manager's own area of each monitor, in any order
+};
+
+// Each monitor's own work area, in the order of `monitors`: the area the window manager publishes for
+// it, where it publishes one for every monitor; otherwise the monitor less the rectangle each panel
+// reserves where that overlaps it, unless it would leave the monitor nothing (by the struts'
+// arithmetic a panel on an inner edge reserves all of the monitor beside it). The announced area is
+// one rectangle for all monitors, which either takes a panel beside one monitor off all of them or
+// leaves it out; so it bounds a monitor alone, and of several only the primary one, on an edge where
+// it takes more off than any panel reserves there (a bar of the manager's own, with no panel window).
+std::vector<juce::Rectangle<int>> monitorWorkAreas (const std::vector<juce::Rectangle<int>>& monitors, int primary,
+                                                    const Reserved& reserved);
 
 } // namespace nib::ui

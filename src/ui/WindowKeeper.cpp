@@ -11,6 +11,16 @@ namespace nib::ui
 
 namespace
 {
+    // A change the keeper makes to the window. JUCE writes its own size hints with it, and ours go
+    // back at once (componentMovedOrResized), before the window manager, which waits meanwhile, can
+    // read JUCE's.
+    struct OwnChange
+    {
+        explicit OwnChange (bool& keeping) : flag (keeping, true) {}
+        const juce::ScopedValueSetter<bool> flag;
+        const ScopedServerHold hold;
+    };
+
     // Where JUCE's Standalone app stored its window's corner when it last closed.
     std::optional<juce::Point<int>> storedPlace (juce::Component& window)
     {
@@ -82,7 +92,7 @@ void WindowKeeper::keepWindow (bool resized)
 {
     if (heldWindow == nullptr || keeping)
         return;
-    const juce::ScopedValueSetter<bool> scope (keeping, true);
+    const OwnChange change (keeping);
 
     // Until the window is shown, JUCE may still place it elsewhere (centred on its screen, or where it
     // stood last time, kept on the screen at a size it is about to lose): it goes back to its opening
@@ -190,7 +200,7 @@ void WindowKeeper::watchFrame()
     if (! frame.has_value())
         return;
     {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        const OwnChange change (keeping);
         const auto place = placeWindow (framed);
         if (framed)
         {
@@ -220,7 +230,7 @@ void WindowKeeper::settle()
     settledTicks = 0;
     refusedSize = {};
     {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        const OwnChange change (keeping);
         placeWindow (true);
     }
     keepWindow();
@@ -233,16 +243,27 @@ juce::Rectangle<int> WindowKeeper::workArea() const
 
 juce::Rectangle<int> WindowKeeper::workAreaAround (juce::Rectangle<int> window) const
 {
-    // The screen the window is on, less the panels the window manager keeps clear of windows (JUCE
-    // gives the whole screen as a screen's user area on Linux).
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window);
+    // The work area of the monitor the window is on: the monitor less the panels the window manager
+    // keeps clear of windows there (JUCE gives the whole monitor as its user area on Linux).
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (window);
     if (display == nullptr)
         return {};
-    auto area = display->userArea;
-    if (const auto announced = announcedWorkArea())
-        if (const auto both = area.getIntersection (*announced); ! both.isEmpty())
-            area = both;
-    return area;
+    const auto reserved = reservedByWindowManager();
+    if (! reserved.has_value())
+        return display->userArea;
+
+    std::vector<juce::Rectangle<int>> monitors;
+    int primary = 0, shown = 0;
+    for (const auto& d : displays.displays)
+    {
+        if (d.isMain)
+            primary = (int) monitors.size();
+        if (&d == display)
+            shown = (int) monitors.size();
+        monitors.push_back (displays.logicalToPhysical (d.totalArea, &d));
+    }
+    return displays.physicalToLogical (monitorWorkAreas (monitors, primary, *reserved)[(size_t) shown], display);
 }
 
 juce::BorderSize<int> WindowKeeper::aroundEditor() const
@@ -272,12 +293,21 @@ bool WindowKeeper::fitsScreen (float scale) const
     return area.isEmpty() || fitsIn (area, aroundEditor(), scale);
 }
 
-void WindowKeeper::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+void WindowKeeper::componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized)
 {
     // The editor moved or sized the window itself: JUCE has just written its own size hints, so ours
     // go back at once, before a window manager can read JUCE's.
     if (keeping)
         return restoreHints();
+
+    // A move the app made itself, where JUCE wrote its hints too, stands: the window is no longer
+    // held where it opened, and opens there should its frame become known only now.
+    if (const auto own = windowSizeAround (editorSizeAt (shownScale));
+        wasMoved && heldWindow->isVisible() && ! holdsWindowSize (*heldWindow, own.x, own.y))
+    {
+        openingCorner = heldWindow->getPosition();
+        settlingAt.reset();
+    }
     keepWindow (wasResized);
 }
 
@@ -296,7 +326,7 @@ void WindowKeeper::choose (float scale)
 
     // The window keeps its place where the new size fits there, else moves back inside.
     {
-        const juce::ScopedValueSetter<bool> scope (keeping, true);
+        const OwnChange change (keeping);
         placeWindow (false);
     }
     keepWindow();

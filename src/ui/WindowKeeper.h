@@ -9,9 +9,9 @@ namespace nib::ui
 {
 
 // The Standalone app's window is the editor's own: this keeps it at the size the editor's scale gives
-// and where it stands, keeps the window manager from resizing it, and keeps it whole on its screen.
-// Where the stored scale's window does not fit the screen's work area, it shows the largest SIZE step
-// below that does; the stored scale is kept, so a state saved on a large screen comes back there as
+// and where it stands, keeps the window manager from resizing it, and keeps it whole on its monitor.
+// Where the stored scale's window does not fit the monitor's work area, it shows the largest SIZE step
+// below that does; the stored scale is kept, so a state saved on a large monitor comes back there as
 // it was. A host's window is the host's: the editor makes none of these there.
 class WindowKeeper : private juce::ComponentListener
 {
@@ -75,7 +75,8 @@ private:
     // Once the frame is known, the window is held at its opening place and size until it has stood
     // there for a few ticks: a window manager that reads the size hints JUCE writes while it places
     // the window (without their gravity) puts the window lower by its title, and JUCE takes the sizes
-    // of notices that arrive late for ones the window has left already.
+    // of notices that arrive late for ones the window has left already. A move the app makes itself
+    // ends the hold.
     std::optional<juce::Point<int>> settlingAt;
     int settledTicks = 0;
     juce::uint32 settleEnd = 0;

@@ -41,12 +41,16 @@ namespace
             && v[17] == StaticGravity;
     }
 
+    // Physical pixels, as JUCE places the window and as the window manager counts them.
+    juce::Rectangle<int> physical (juce::Rectangle<int> r)
+    {
+        return juce::Desktop::getInstance().getDisplays().logicalToPhysical (r);
+    }
+
     void writeWindowSize (const NativeWindow& w, int width, int height, bool unlessAlreadySo)
     {
-        // Physical pixels, as JUCE places the window and as the window manager counts them.
-        const auto& displays = juce::Desktop::getInstance().getDisplays();
-        const auto place = displays.logicalToPhysical (w.peer->getBounds());
-        const auto fixed = displays.logicalToPhysical (w.peer->getBounds().withSize (width, height));
+        const auto place = physical (w.peer->getBounds());
+        const auto fixed = physical (w.peer->getBounds().withSize (width, height));
         auto* x11 = juce::X11Symbols::getInstance();
         juce::XWindowSystemUtilities::ScopedXLock lock;
         if (unlessAlreadySo && hintsSay (w.display, w.handle, fixed.getWidth(), fixed.getHeight()))
@@ -85,6 +89,21 @@ void holdWindowSize (juce::Component& window, int width, int height)
 #endif
 }
 
+bool holdsWindowSize (juce::Component& window, int width, int height)
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto w = nativeWindowOf (window);
+    if (w.peer == nullptr)
+        return false;
+    const auto fixed = physical (w.peer->getBounds().withSize (width, height));
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return hintsSay (w.display, w.handle, fixed.getWidth(), fixed.getHeight());
+#else
+    juce::ignoreUnused (window, width, height);
+    return false;
+#endif
+}
+
 void restoreWindowSize (juce::Component& window, int width, int height)
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -94,6 +113,43 @@ void restoreWindowSize (juce::Component& window, int width, int height)
     juce::ignoreUnused (window, width, height);
 #endif
 }
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    int heldServer = 0;   // message thread only
+
+    ::Display* appDisplay()
+    {
+        auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+        return xws != nullptr ? xws->getDisplay() : nullptr;
+    }
+}
+
+ScopedServerHold::ScopedServerHold()
+{
+    if (heldServer++ == 0)
+        if (auto* display = appDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xGrabServer (display);
+        }
+}
+
+ScopedServerHold::~ScopedServerHold()
+{
+    if (--heldServer == 0)
+        if (auto* display = appDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xUngrabServer (display);
+            juce::X11Symbols::getInstance()->xFlush (display);
+        }
+}
+#else
+ScopedServerHold::ScopedServerHold() = default;
+ScopedServerHold::~ScopedServerHold() = default;
+#endif
 
 std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window)
 {
@@ -150,7 +206,7 @@ std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window
 #endif
 }
 
-std::optional<juce::Rectangle<int>> announcedWorkArea()
+std::optional<Reserved> reservedByWindowManager()
 {
 #if JUCE_LINUX || JUCE_BSD
     auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -161,51 +217,83 @@ std::optional<juce::Rectangle<int>> announcedWorkArea()
     using juce::XWindowSystemUtilities::Atoms;
     using juce::XWindowSystemUtilities::GetXProperty;
 
-    std::optional<juce::Rectangle<int>> area;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
+    const auto atom = [&] (const char* name) { return Atoms::getIfExists (display, name); };
+    // Up to `count` numbers of a property from the `offset`-th on; none where it is not there.
+    const auto read = [&] (::Window window, Atom property, Atom type, long offset, long count)
     {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        const auto workArea = Atoms::getIfExists (display, "_NET_WORKAREA");
-        if (workArea == None)
-            return {};
-        const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
-        const auto cardinals = [] (const GetXProperty& prop, unsigned long count)
-        { return prop.success && prop.data != nullptr && prop.actualType == XA_CARDINAL && prop.actualFormat == 32 && prop.numItems == count; };
-
-        // A window manager that has gone may have left its last announcement behind: one that runs
-        // names a window of its own that names itself again.
-        const auto check = Atoms::getIfExists (display, "_NET_SUPPORTING_WM_CHECK");
-        if (check == None)
-            return {};
-        const auto named = [&] (::Window window) -> ::Window
+        std::vector<long> values;
+        if (property == None)
+            return values;
+        if (const GetXProperty prop (display, window, property, offset, count, false, type);
+            prop.success && prop.data != nullptr && prop.actualType == type && prop.actualFormat == 32)
         {
-            const GetXProperty prop (display, window, check, 0, 1, false, XA_WINDOW);
-            return prop.success && prop.data != nullptr && prop.actualType == XA_WINDOW && prop.actualFormat == 32 && prop.numItems == 1
-                       ? (::Window) *reinterpret_cast<const long*> (prop.data)
-                       : 0;
-        };
-        if (const auto own = named (root); own == 0 || named (own) != own)
-            return {};
+            const auto* v = reinterpret_cast<const long*> (prop.data);
+            values.assign (v, v + juce::jmin ((unsigned long) count, prop.numItems));
+        }
+        return values;
+    };
 
-        long desktop = 0;
-        if (const auto current = Atoms::getIfExists (display, "_NET_CURRENT_DESKTOP"); current != None)
-            if (const GetXProperty prop (display, root, current, 0, 1, false, XA_CARDINAL); cardinals (prop, 1))
-                desktop = juce::jlimit (0L, 1023L, *reinterpret_cast<const long*> (prop.data));
+    // A window manager that has gone may have left its last word behind: one that runs names a
+    // window of its own that names itself again.
+    const auto check = atom ("_NET_SUPPORTING_WM_CHECK");
+    const auto own = read (root, check, XA_WINDOW, 0, 1);
+    if (own.size() != 1 || read ((::Window) own[0], check, XA_WINDOW, 0, 1) != own)
+        return {};
 
-        // Four numbers a desktop; a window manager that announces fewer areas than it has desktops
-        // means the first for all.
-        for (const long at : { desktop, 0L })
+    Reserved reserved;
+    ::Window ignored = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (! x11->xGetGeometry (display, root, &ignored, &x, &y, &width, &height, &border, &depth))
+        return {};
+    reserved.screen = { 0, 0, (int) width, (int) height };
+
+    long desktop = 0;
+    if (const auto current = read (root, atom ("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 0, 1); current.size() == 1)
+        desktop = juce::jlimit (0L, 1023L, current[0]);
+
+    // Four numbers a desktop; a window manager that announces fewer areas than it has desktops
+    // means the first for all.
+    for (const long at : { desktop, 0L })
+    {
+        if (const auto v = read (root, atom ("_NET_WORKAREA"), XA_CARDINAL, at * 4, 4); v.size() == 4)
         {
-            if (const GetXProperty prop (display, root, workArea, at * 4, 4, false, XA_CARDINAL); cardinals (prop, 4))
-            {
-                const auto* v = reinterpret_cast<const long*> (prop.data);
-                area = juce::Rectangle<int> ((int) v[0], (int) v[1], (int) v[2], (int) v[3]);
-                break;
-            }
+            if (const juce::Rectangle<int> area ((int) v[0], (int) v[1], (int) v[2], (int) v[3]); ! area.isEmpty())
+                reserved.announced = area;
+            break;
         }
     }
-    if (! area.has_value() || area->isEmpty())
-        return {};
-    return juce::Desktop::getInstance().getDisplays().physicalToLogical (*area);
+
+    // Four numbers a monitor, where the manager works out each monitor's area itself.
+    const auto published = read (root, atom (("_GTK_WORKAREAS_D" + juce::String (desktop)).toRawUTF8()), XA_CARDINAL, 0, 4 * 64);
+    for (size_t i = 0; i + 3 < published.size(); i += 4)
+        reserved.published.push_back ({ (int) published[i], (int) published[i + 1], (int) published[i + 2], (int) published[i + 3] });
+
+    // The panels on the desktop shown, among the windows the manager keeps.
+    const auto partial = atom ("_NET_WM_STRUT_PARTIAL"), whole = atom ("_NET_WM_STRUT"), onDesktop = atom ("_NET_WM_DESKTOP");
+    for (const auto window : read (root, atom ("_NET_CLIENT_LIST"), XA_WINDOW, 0, 4096))
+    {
+        auto strut = read ((::Window) window, partial, XA_CARDINAL, 0, 12);
+        if (strut.size() != 12)
+        {
+            // Over the whole of each edge.
+            strut = read ((::Window) window, whole, XA_CARDINAL, 0, 4);
+            if (strut.size() != 4)
+                continue;
+            strut.insert (strut.end(), { 0, (long) height - 1, 0, (long) height - 1, 0, (long) width - 1, 0, (long) width - 1 });
+        }
+        // On every desktop: all ones, 32 of them.
+        if (const auto on = read ((::Window) window, onDesktop, XA_CARDINAL, 0, 1);
+            on.size() == 1 && on[0] != desktop && (on[0] & 0xffffffffL) != 0xffffffffL)
+            continue;
+        // Left, right, top, bottom, then where each starts and ends along its edge, in that order.
+        for (const auto edge : { Strut::left, Strut::right, Strut::top, Strut::bottom })
+            if (const auto w = strut[(size_t) edge]; w > 0)
+                reserved.struts.push_back ({ edge, (int) w, (int) strut[4 + 2 * (size_t) edge], (int) strut[5 + 2 * (size_t) edge] });
+    }
+    return reserved;
 #else
     return {};
 #endif

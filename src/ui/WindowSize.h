@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -20,20 +22,38 @@ namespace nib::ui
 // own, or off X11.
 void holdWindowSize (juce::Component& window, int width, int height);
 
+// Whether the hints are still those holdWindowSize wrote for this size: JUCE replaces them with each
+// move or resize the app makes itself, a window manager's leaves them. Asks the X server.
+bool holdsWindowSize (juce::Component& window, int width, int height);
+
 // The same where JUCE is known to have just replaced the hints: writes them without reading them
 // back first, so it waits for no answer from the X server (for use while painting).
 void restoreWindowSize (juce::Component& window, int width, int height);
+
+// While one lives, the X server hears no other program: a window manager reads the window's size
+// hints only once ours have replaced those JUCE writes with each move or resize the app makes, so it
+// never places the window by JUCE's (which name no gravity, and so put a framed window lower by its
+// title). Holds nest; the outermost lets go. Waits for no answer from the server.
+class ScopedServerHold
+{
+public:
+    ScopedServerHold();
+    ~ScopedServerHold();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ScopedServerHold)
+};
 
 // What the window manager's frame adds around a desktop window on each side, in JUCE's logical
 // pixels: none without a window manager; empty while a window manager runs but has not framed the
 // window (yet). Asks the X server, so not for every paint.
 std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window);
 
-// The work area the window manager announces for the current desktop (X11: _NET_WORKAREA for
-// _NET_CURRENT_DESKTOP, on the root window): the screen less its panels, over every monitor at once,
-// in JUCE's logical pixels. None where no window manager announces one. Asks the X server, so not
-// while painting.
-std::optional<juce::Rectangle<int>> announcedWorkArea();
+// What the window manager keeps clear of windows on the desktop shown (X11, on the root window:
+// _NET_WORKAREA and _GTK_WORKAREAS_D<n> for _NET_CURRENT_DESKTOP, and the struts of the windows it
+// manages there), in physical pixels. None where no window manager runs. Asks the X server, a few
+// times for each window it manages, so only where the window is fitted or placed.
+std::optional<Reserved> reservedByWindowManager();
 
 // JUCE reads its X connection only when the connection's socket turns readable, but any Xlib call
 // that waits for an answer (JUCE's own mouse polling and its minimised check on every move, a

@@ -111,11 +111,38 @@ namespace
 
 PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, int height)
 {
-    const auto xvfb = findProgram ("Xvfb");
-    if (xvfb.isEmpty())
+    if (startServer ("Xvfb", { "-screen", "0", juce::String (width) + "x" + juce::String (height) + "x24", "-nolisten", "tcp" }))
+        startManager (windowManager);
+}
+
+PrivateDisplay::PrivateDisplay (const juce::String& windowManager, TwoMonitors monitors)
+{
+    if (geteuid() != 0)
     {
-        problem = "Xvfb is not installed (scripts/setup installs it)";
+        problem = "Xorg runs as root only";
         return;
+    }
+    if (! juce::File ("/usr/lib/xorg/modules/drivers/dummy_drv.so").existsAsFile())
+    {
+        problem = "Xorg's dummy driver is not installed (scripts/setup installs xserver-xorg-video-dummy)";
+        return;
+    }
+    // The set-up lies beside the editor's reference pictures. Xorg keeps a log of its own, which it
+    // would otherwise write among the system's.
+    const auto config = juce::File (FRAYLOOM_UI_REFERENCE_DIR).getSiblingFile ("PrivateDisplayTwoMonitors.conf");
+    serverLog = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("frayloom-xorg", ".log", false);
+    if (startServer ("Xorg", { "-config", config.getFullPathName(), "-layout", monitors == TwoMonitors::laptopLeft ? "LaptopLeft" : "LaptopRight",
+                               "-logfile", serverLog.getFullPathName(), "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts" }))
+        startManager (windowManager);
+}
+
+bool PrivateDisplay::startServer (const juce::String& program, const juce::StringArray& args)
+{
+    const auto path = findProgram (program);
+    if (path.isEmpty())
+    {
+        problem = program + " is not installed (scripts/setup installs it)";
+        return false;
     }
 
     // The server picks a free display itself and writes its number once it accepts connections. What
@@ -124,13 +151,12 @@ PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, in
     if (pipe (fds) != 0)
     {
         problem = "no pipe";
-        return;
+        return false;
     }
-    const int log = memfd_create ("xvfb-output", 0);
-    server = spawn (xvfb,
-                    { "-displayfd", juce::String (fds[1]), "-screen", "0", juce::String (width) + "x" + juce::String (height) + "x24",
-                      "-nolisten", "tcp" },
-                    {}, {}, fds[1], log);
+    const int log = memfd_create ("server-output", 0);
+    juce::StringArray withFd { "-displayfd", juce::String (fds[1]) };
+    withFd.addArray (args);
+    server = spawn (path, withFd, {}, {}, fds[1], log);
     close (fds[1]);
     juce::String number;
     pollfd pfd { fds[0], POLLIN, 0 };
@@ -140,7 +166,7 @@ PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, in
     if (! number.containsOnly ("0123456789") || number.isEmpty())
     {
         // One that closed the pipe is on its way out.
-        problem = "Xvfb did not start";
+        problem = program + " did not start";
         int status = 0;
         bool ended = false;
         for (int i = 0; i < 200 && ! (ended = waitpid (server, &status, WNOHANG) == server); ++i)
@@ -174,9 +200,13 @@ PrivateDisplay::PrivateDisplay (const juce::String& windowManager, int width, in
     if (log >= 0)
         close (log);
     if (server < 0)
-        return;
+        return false;
     name = ":" + number;
+    return true;
+}
 
+void PrivateDisplay::startManager (const juce::String& windowManager)
+{
     if (windowManager.isNotEmpty())
     {
         const auto path = findProgram (windowManager);
@@ -191,6 +221,11 @@ PrivateDisplay::~PrivateDisplay()
 {
     stop (manager);
     stop (server);
+    if (serverLog != juce::File())
+    {
+        serverLog.deleteFile();
+        serverLog.withFileExtension (".log.old").deleteFile();
+    }
 }
 
 PrivateDisplay::Run PrivateDisplay::runTest (const juce::String& fullTestName, const char* marker, int timeoutSeconds) const
@@ -309,20 +344,50 @@ bool onPrivateDisplay()
     return true;
 }
 
+namespace
+{
+    pid_t startedManager = -1;
+}
+
 bool startWindowManager (const juce::String& windowManager)
 {
     const auto path = findProgram (windowManager);
-    return path.isNotEmpty() && spawn (path, {}, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})) > 0;
+    startedManager = path.isNotEmpty() ? spawn (path, {}, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})) : -1;
+    return startedManager > 0;
+}
+
+void crashWindowManager()
+{
+    if (startedManager > 0)
+    {
+        kill (startedManager, SIGKILL);
+        waitpid (startedManager, nullptr, 0);
+        startedManager = -1;
+    }
+}
+
+namespace
+{
+    void runOn (const PrivateDisplay& display)
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        ASSERT_TRUE (display.problem.isEmpty()) << display.problem;
+        const auto run = display.runTest (juce::String (info->test_suite_name()) + "." + info->name(), kRerunMarker);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+    }
 }
 
 void runOnPrivateDisplay (const juce::String& windowManager, int width, int height)
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    PrivateDisplay display (windowManager, width, height);
-    ASSERT_TRUE (display.problem.isEmpty()) << display.problem;
-    const auto run = display.runTest (juce::String (info->test_suite_name()) + "." + info->name(), kRerunMarker);
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+    runOn (PrivateDisplay (windowManager, width, height));
+}
+
+void runOnTwoMonitors (TwoMonitors monitors, const juce::String& windowManager)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "two monitors need Xorg with its dummy driver, which runs as root only (as CI does)";
+    runOn (PrivateDisplay (windowManager, monitors));
 }
 
 } // namespace uitest

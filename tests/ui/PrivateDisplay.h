@@ -11,12 +11,18 @@
 namespace uitest
 {
 
+// Two monitors side by side, their tops aligned, the left one the primary one: a 1366 x 768 laptop
+// with a 1920 x 1080 monitor to its right, or the other way round.
+enum class TwoMonitors { laptopLeft, laptopRight };
+
 class PrivateDisplay
 {
 public:
     // `windowManager`: a program on the PATH (twm, openbox), or empty for none. Both processes end
     // with this object, and with the test process should it die first.
     explicit PrivateDisplay (const juce::String& windowManager, int width = 2560, int height = 1600);
+    // An X server of two monitors: Xorg with its dummy driver (Xvfb has one screen), as root only.
+    PrivateDisplay (const juce::String& windowManager, TwoMonitors);
     ~PrivateDisplay();
 
     juce::String name;      // ":N" once the server runs
@@ -33,7 +39,11 @@ public:
     Run runTest (const juce::String& fullTestName, const char* marker, int timeoutSeconds = 120) const;
 
 private:
+    bool startServer (const juce::String& program, const juce::StringArray& args);
+    void startManager (const juce::String& windowManager);
+
     pid_t server = -1, manager = -1;
+    juce::File serverLog;
 
     JUCE_DECLARE_NON_COPYABLE (PrivateDisplay)
 };
@@ -48,8 +58,14 @@ bool onPrivateDisplay();
 // be started.
 bool startWindowManager (const juce::String& windowManager);
 
+// Ends that window manager at once, as a crash would: what it said on the root window stays there.
+void crashWindowManager();
+
 // Runs the current test again on a private display of this size under `windowManager` (empty: none)
 // and expects it to pass there.
 void runOnPrivateDisplay (const juce::String& windowManager, int width = 2560, int height = 1600);
+
+// The same on two monitors; skipped where Xorg can not run (not root).
+void runOnTwoMonitors (TwoMonitors, const juce::String& windowManager);
 
 } // namespace uitest

@@ -6,6 +6,9 @@
 
 #include <poll.h>
 
+#include <atomic>
+#include <thread>
+
 namespace uitest
 {
 
@@ -128,6 +131,57 @@ juce::Rectangle<int> framedWindowArea (juce::Component& window)
     return { x, y, (int) (w + 2 * border), (int) (h + 2 * border) };
 }
 
+FrameTrail::FrameTrail (juce::Component& window)
+{
+    ::Window handle = 0, root = 0;
+    if (displayOf (window, handle) == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto* own = x11->xOpenDisplay (nullptr);
+    if (own == nullptr)
+        return;
+    display = own;
+    frame = topLevelOf (own, handle, root);
+    if (frame == 0)
+        return;
+    // Watching first, then asking where it stands: no move falls between the two.
+    x11->xSelectInput (own, frame, StructureNotifyMask);
+    x11->xSync (own, False);
+    ::Window ignored = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (x11->xGetGeometry (own, frame, &ignored, &x, &y, &w, &h, &border, &depth))
+        trail.push_back ({ x, y });
+}
+
+FrameTrail::~FrameTrail()
+{
+    if (display != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay (static_cast<::Display*> (display));
+}
+
+std::vector<juce::Point<int>> FrameTrail::places()
+{
+    auto* own = static_cast<::Display*> (display);
+    if (own == nullptr)
+        return trail;
+    auto* x11 = juce::X11Symbols::getInstance();
+    // What the app has asked for so far has reached the server, and so has each notice of it.
+    syncAppDisplay();
+    x11->xSync (own, False);
+    while (x11->xPending (own) > 0)
+    {
+        XEvent event {};
+        x11->xNextEvent (own, &event);
+        // A frame's place is its parent's (the root window's) coordinates; a notice the window
+        // manager sends itself says the same.
+        if (event.type == ConfigureNotify && event.xconfigure.window == frame)
+            if (const juce::Point<int> at (event.xconfigure.x, event.xconfigure.y); trail.empty() || trail.back() != at)
+                trail.push_back (at);
+    }
+    return trail;
+}
+
 bool framedByWindowManager (juce::Component& window)
 {
     ::Window handle = 0, root = 0;
@@ -178,6 +232,170 @@ SizeAnswer requestWindowSize (juce::Component& window, int width, int height)
     return answer;
 }
 
+struct SmallWindowManager::Run
+{
+    Way way;
+    int title;
+    juce::Point<int> to;
+    ::Display* display = nullptr;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+
+    ::Window client = 0, frame = 0;
+    juce::Rectangle<int> area;   // the client's own, in the root window's coordinates
+    juce::uint32 mapped = 0;
+    bool acted = false, dropping = false, dropped = false;
+
+    void place (juce::Rectangle<int> r, int above)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        area = r;
+        if (frame != 0)
+        {
+            x11->xMoveResizeWindow (display, frame, r.getX(), r.getY() - above, (unsigned int) r.getWidth(),
+                                    (unsigned int) (r.getHeight() + title));
+            x11->xMoveResizeWindow (display, client, 0, title, (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
+            area = r.translated (0, title - above);
+        }
+        else
+        {
+            x11->xMoveResizeWindow (display, client, r.getX(), r.getY(), (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
+        }
+        // A framed window hears from its manager where it stands on the screen.
+        XEvent notice {};
+        notice.xconfigure.type = ConfigureNotify;
+        notice.xconfigure.event = notice.xconfigure.window = client;
+        notice.xconfigure.x = area.getX();
+        notice.xconfigure.y = area.getY();
+        notice.xconfigure.width = area.getWidth();
+        notice.xconfigure.height = area.getHeight();
+        x11->xSendEvent (display, client, False, StructureNotifyMask, &notice);
+    }
+
+    void frameClient()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        const auto root = x11->xDefaultRootWindow (display);
+        XSetWindowAttributes attributes {};
+        attributes.background_pixel = 0x808080;
+        frame = x11->xCreateWindow (display, root, area.getX(), area.getY() - title, (unsigned int) area.getWidth(),
+                                    (unsigned int) (area.getHeight() + title), 0, CopyFromParent, InputOutput, nullptr, CWBackPixel,
+                                    &attributes);
+        x11->xSelectInput (display, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+        x11->xReparentWindow (display, client, frame, 0, title);
+        x11->xMapWindow (display, frame);
+    }
+
+    void handle (XEvent& event)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        if (event.type == MapRequest)
+        {
+            const auto window = event.xmaprequest.window;
+            if (client == 0)
+            {
+                client = window;
+                ::Window ignored = 0;
+                int x = 0, y = 0;
+                unsigned int w = 0, h = 0, border = 0, depth = 0;
+                x11->xGetGeometry (display, client, &ignored, &x, &y, &w, &h, &border, &depth);
+                area = { x, y, (int) w, (int) h };
+                mapped = juce::Time::getMillisecondCounter();
+                if (way == Way::dropsAfterResize)
+                    frameClient();
+            }
+            x11->xMapWindow (display, window);
+        }
+        else if (event.type == ConfigureRequest)
+        {
+            const auto& r = event.xconfigurerequest;
+            auto now = area;
+            if (r.window != client)
+            {
+                ::Window ignored = 0;
+                int x = 0, y = 0;
+                unsigned int w = 0, h = 0, border = 0, depth = 0;
+                if (! x11->xGetGeometry (display, r.window, &ignored, &x, &y, &w, &h, &border, &depth))
+                    return;
+                now = { x, y, (int) w, (int) h };
+            }
+            const juce::Rectangle<int> asked ((r.value_mask & CWX) != 0 ? r.x : now.getX(), (r.value_mask & CWY) != 0 ? r.y : now.getY(),
+                                              (r.value_mask & CWWidth) != 0 ? r.width : now.getWidth(),
+                                              (r.value_mask & CWHeight) != 0 ? r.height : now.getHeight());
+            if (r.window != client)
+            {
+                x11->xMoveResizeWindow (display, r.window, asked.getX(), asked.getY(), (unsigned int) asked.getWidth(),
+                                        (unsigned int) asked.getHeight());
+                return;
+            }
+            if (way == Way::dropsAfterResize && ! dropped && asked.getWidth() != area.getWidth())
+                dropping = true;
+            place (asked, dropping ? 0 : title);
+        }
+    }
+
+    void loop()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        const int fd = x11->xConnectionNumber (display);
+        while (! stop)
+        {
+            while (x11->xPending (display) > 0)
+            {
+                XEvent event {};
+                x11->xNextEvent (display, &event);
+                handle (event);
+            }
+            if (dropping)
+            {
+                // What the app asked in one go has all been heard once the server has answered.
+                x11->xSync (display, False);
+                if (x11->xPending (display) == 0)
+                {
+                    dropping = false;
+                    dropped = true;
+                }
+                continue;
+            }
+            if (! acted && mapped != 0 && juce::Time::getMillisecondCounter() - mapped >= 1000)
+            {
+                acted = true;
+                if (way == Way::movesUnframed)
+                    place (area.withPosition (to), 0);
+                else if (way == Way::framesLate)
+                    frameClient();
+            }
+            x11->xFlush (display);
+            pollfd pfd { fd, POLLIN, 0 };
+            poll (&pfd, 1, 10);
+        }
+    }
+};
+
+SmallWindowManager::SmallWindowManager (Way way, int title, juce::Point<int> to) : run (std::make_unique<Run>())
+{
+    run->way = way;
+    run->title = title;
+    run->to = to;
+    auto* x11 = juce::X11Symbols::getInstance();
+    if (ownDisplay() == nullptr || (run->display = x11->xOpenDisplay (nullptr)) == nullptr)
+        return;
+    x11->xSelectInput (run->display, x11->xDefaultRootWindow (run->display), SubstructureRedirectMask | SubstructureNotifyMask);
+    x11->xSync (run->display, False);
+    run->thread = std::thread ([r = run.get()] { r->loop(); });
+}
+
+SmallWindowManager::~SmallWindowManager()
+{
+    if (run->thread.joinable())
+    {
+        run->stop = true;
+        run->thread.join();
+    }
+    if (run->display != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay (run->display);
+}
+
 bool windowManagerRunning()
 {
     auto* display = ownDisplay();
@@ -191,7 +409,7 @@ bool windowManagerRunning()
         && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-void showPanel (Edge edge, int thickness)
+void showPanel (Edge edge, int thickness, juce::Rectangle<int> monitor)
 {
     auto* display = ownDisplay();
     if (display == nullptr)
@@ -199,28 +417,33 @@ void showPanel (Edge edge, int thickness)
     auto* x11 = juce::X11Symbols::getInstance();
     const int screen = x11->xDefaultScreen (display);
     const auto root = x11->xRootWindow (display, screen);
-    const int width = x11->xDisplayWidth (display, screen), height = x11->xDisplayHeight (display, screen);
-    const int y = edge == Edge::top ? 0 : height - thickness;
+    const int screenHeight = x11->xDisplayHeight (display, screen);
+    if (monitor.isEmpty())
+        monitor = { 0, 0, x11->xDisplayWidth (display, screen), screenHeight };
+    const int y = edge == Edge::top ? monitor.getY() : monitor.getBottom() - thickness;
 
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0x404040;
-    const auto panel = x11->xCreateWindow (display, root, 0, y, (unsigned int) width, (unsigned int) thickness, 0, CopyFromParent,
-                                           InputOutput, nullptr, CWBackPixel, &attributes);
+    const auto panel = x11->xCreateWindow (display, root, monitor.getX(), y, (unsigned int) monitor.getWidth(), (unsigned int) thickness, 0,
+                                           CopyFromParent, InputOutput, nullptr, CWBackPixel, &attributes);
     const auto atom = [&] (const char* name) { return x11->xInternAtom (display, name, False); };
     const auto dock = atom ("_NET_WM_WINDOW_TYPE_DOCK");
     x11->xChangeProperty (display, panel, atom ("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*> (&dock), 1);
-    // Left, right, top, bottom, then the start and end of each edge's span.
+    // Left, right, top, bottom, counted from the whole screen's edges, then the start and end of each
+    // edge's span.
     long strut[12] {};
     if (edge == Edge::top)
     {
-        strut[2] = thickness;
-        strut[9] = width - 1;
+        strut[2] = y + thickness;
+        strut[8] = monitor.getX();
+        strut[9] = monitor.getRight() - 1;
     }
     else
     {
-        strut[3] = thickness;
-        strut[11] = width - 1;
+        strut[3] = screenHeight - y;
+        strut[10] = monitor.getX();
+        strut[11] = monitor.getRight() - 1;
     }
     x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*> (strut), 12);
@@ -230,15 +453,48 @@ void showPanel (Edge edge, int thickness)
     {
         // A panel stands where it says, not where the window manager would put a new window.
         hints->flags = USPosition | USSize;
-        hints->x = 0;
+        hints->x = monitor.getX();
         hints->y = y;
-        hints->width = width;
+        hints->width = monitor.getWidth();
         hints->height = thickness;
         x11->xSetWMNormalHints (display, panel, hints);
         x11->xFree (hints);
     }
     x11->xMapWindow (display, panel);
     x11->xSync (display, False);
+}
+
+void announceWorkArea (juce::Rectangle<int> area)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
+    juce::XWindowSystemUtilities::GetXProperty desktops (display, root, x11->xInternAtom (display, "_NET_NUMBER_OF_DESKTOPS", False),
+                                                         0, 1, false, XA_CARDINAL);
+    const int count = desktops.success && desktops.data != nullptr && desktops.numItems == 1
+                          ? juce::jlimit (1, 64, (int) *reinterpret_cast<const long*> (desktops.data))
+                          : 1;
+    std::vector<long> areas;
+    for (int i = 0; i < count; ++i)
+        areas.insert (areas.end(), { area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+    x11->xChangeProperty (display, root, x11->xInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*> (areas.data()), (int) areas.size());
+    x11->xSync (display, False);
+}
+
+void requestWindowMove (juce::Component& window, int x, int y)
+{
+    // Xlib's own move is not among JUCE's functions: the same request with the size the window has.
+    ::Window handle = 0;
+    const auto size = windowArea (window);
+    if (auto* display = displayOf (window, handle); display != nullptr && ! size.isEmpty())
+    {
+        juce::X11Symbols::getInstance()->xMoveResizeWindow (display, handle, x, y, (unsigned int) size.getWidth(),
+                                                            (unsigned int) size.getHeight());
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    }
 }
 
 void switchToDesktop (int desktop)

@@ -6,7 +6,7 @@
 // there (the editor tests share one display, on which a window manager would disturb the others).
 
 #include "PrivateDisplay.h"
-#include "ui/UiKit.h"
+#include "WindowStandaloneApp.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -48,6 +48,11 @@ namespace
         // The window manager frames the window and JUCE places it once more at its first picture.
         uitest::pumpMessages (500);
         const auto place = uitest::windowArea (window).getPosition();
+        // Every place the window passes through, however briefly: where it ends is not enough, as
+        // a window that drops by its title and comes back a moment later has been seen to jump.
+        uitest::FrameTrail trail (window);
+        const auto framePlace = trail.places();
+        ASSERT_EQ (framePlace.size(), 1u);
 
         // At 100 % the window is 1282 x 858 around the 1280 x 800 editor: title bar, the note that
         // the input is muted, and a border.
@@ -70,6 +75,7 @@ namespace
             EXPECT_EQ (uitest::windowArea (window), juce::Rectangle<int> (place.x, place.y, windowW, windowH)) << step;
             const auto hints = uitest::windowSizeLimits (window);
             EXPECT_TRUE (hints.fixedAt (windowW, windowH)) << step << ": " << hints.text();
+            EXPECT_EQ (trail.places(), framePlace) << step << ": where the frame has been since the window opened";
         };
         check ("opened", 1280, 800);
 
@@ -99,6 +105,67 @@ namespace
             check ("SIZE " + juce::String (percent) + " %", w, h);
         }
     }
+}
+
+namespace
+{
+    // The app moves its own window, as a program may right after it appeared (to a place it keeps
+    // itself, say): the window goes where each move puts it and stays there, and is never taken back
+    // to where it opened, whether its frame is known by then or not, and while it is held there.
+    void programsOwnMovesStand (const juce::String& windowManager)
+    {
+        if (windowManager.isNotEmpty())
+        {
+            ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+        }
+        juce::PropertySet settings;
+        const juce::Point<int> opening (40, 40);
+        settings.setValue ("windowX", opening.x);
+        settings.setValue ("windowY", opening.y);
+        uitest::StandaloneApp app (settings);
+        ASSERT_NE (app.editor, nullptr);
+        auto& window = *app.window;
+        ASSERT_TRUE (uitest::waitFor ([&]
+        {
+            return windowManager.isEmpty() ? ! uitest::windowArea (window).isEmpty() : uitest::framedByWindowManager (window);
+        }));
+
+        uitest::FrameTrail trail (window);
+        std::vector<juce::Point<int>> moves;
+        for (int i = 0; i < 20; ++i)
+        {
+            moves.push_back ({ 300 + 20 * i, 200 + 10 * i });
+            window.setTopLeftPosition (moves.back());
+            uitest::pumpMessages (30);
+        }
+        // Past the time the window is held where it opened.
+        uitest::pumpMessages (2500);
+        EXPECT_EQ (window.getPosition(), moves.back());
+        EXPECT_EQ (uitest::windowArea (window).getPosition(), moves.back());
+
+        // The frame's places as the window's own, from the first move on.
+        const auto offset = uitest::windowArea (window).getPosition() - uitest::framedWindowArea (window).getPosition();
+        auto places = trail.places();
+        const auto first = std::find (places.begin(), places.end(), moves.front() - offset);
+        ASSERT_NE (first, places.end()) << "the first move never reached the window";
+        for (auto at = first; at != places.end(); ++at)
+            EXPECT_NE (*at + offset, opening) << "taken back to where it opened after the program moved it";
+        EXPECT_EQ (places.back() + offset, moves.back());
+    }
+}
+
+TEST (StandaloneWindowPlace, AProgramsOwnMovesStandUnderTwm)
+{
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ("twm");
+    programsOwnMovesStand ("twm");
+}
+
+TEST (StandaloneWindowPlace, AProgramsOwnMovesStandWithoutAWindowManager)
+{
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({});
+    programsOwnMovesStand ({});
 }
 
 TEST (StandaloneWindowPlace, UnderTwm)

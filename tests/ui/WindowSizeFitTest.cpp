@@ -7,11 +7,8 @@
 // themselves again there.
 
 #include "PrivateDisplay.h"
-#include "ui/UiKit.h"
+#include "WindowStandaloneApp.h"
 #include "ui/WindowFit.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <gtest/gtest.h>
 
@@ -75,93 +72,9 @@ TEST (WindowSizeFit, AWindowMovesAsLittleAsItTakesToLieInside)
 
 namespace
 {
-    // The Standalone window at each SIZE step, around the editor sizes 960 x 600 ... 1920 x 1200.
-    struct Step
-    {
-        int percent, width, height;
-    };
-    constexpr Step kSteps[] { { 75, 962, 658 },    { 85, 1090, 738 },   { 100, 1282, 858 },
-                              { 115, 1474, 978 },  { 130, 1666, 1098 }, { 150, 1922, 1258 } };
-
-    // JUCE's Standalone window as the app opens it with the settings it saved before: a state with a
-    // stored scale and no stored place, or the settings shared by several starts (each close stores
-    // the window's place in them).
-    struct App
-    {
-        plugintest::ScratchPresetFolder folder;
-        std::unique_ptr<juce::PropertySet> ownSettings;
-        std::unique_ptr<juce::StandaloneFilterWindow> window;
-        nib::Editor* editor = nullptr;
-        nib::Processor* processor = nullptr;
-
-        explicit App (float storedScale) : ownSettings (std::make_unique<juce::PropertySet>())
-        {
-            {
-                nib::Processor saved;
-                saved.uiScale = storedScale;
-                juce::MemoryBlock state;
-                saved.getStateInformation (state);
-                ownSettings->setValue ("filterState", state.toBase64Encoding());
-            }
-            open (*ownSettings);
-        }
-
-        explicit App (juce::PropertySet& settings) { open (settings); }
-
-        void open (juce::PropertySet& settings)
-        {
-            window = std::make_unique<juce::StandaloneFilterWindow> ("Frayloom Pro", juce::Colours::black, &settings, false);
-            window->setVisible (true);
-            processor = dynamic_cast<nib::Processor*> (window->getAudioProcessor());
-            editor = processor != nullptr ? dynamic_cast<nib::Editor*> (processor->getActiveEditor()) : nullptr;
-        }
-
-        // What the window manager's frame adds around the window, as the X server has it once the
-        // window manager has framed it and the two stand still (a window manager resizes its frame
-        // and the window one after the other).
-        B frame;
-
-        // Waits for the frame, then until the editor has taken the size that the step gives with it.
-        // `screen`: where the window must fit, the screen or its work area.
-        const Step* settle (const juce::String& windowManager, float storedScale, R screen)
-        {
-            if (windowManager.isNotEmpty())
-                uitest::waitFor ([&] { return uitest::framedByWindowManager (*window); }, 10000);
-            const auto areas = [&] { return std::pair { uitest::windowArea (*window), uitest::framedWindowArea (*window) }; };
-            uitest::waitFor ([&]
-            {
-                const auto before = areas();
-                uitest::pumpMessages (100);
-                const auto [inner, outer] = areas();
-                frame = B (inner.getY() - outer.getY(), inner.getX() - outer.getX(), outer.getBottom() - inner.getBottom(),
-                           outer.getRight() - inner.getRight());
-                return ! inner.isEmpty() && std::pair { inner, outer } == before && outer.contains (inner);
-            }, 10000);
-
-            const Step* step = largestFitting (storedScale, screen);
-            uitest::waitFor ([&] { return step != nullptr && editorIs (*step) && screen.contains (uitest::framedWindowArea (*window)); }, 10000);
-            return step;
-        }
-
-        const Step* largestFitting (float storedScale, R screen) const
-        {
-            const Step* fitting = nullptr;
-            for (const auto& s : kSteps)
-                if (fits (s, screen) && s.percent <= juce::roundToInt (storedScale * 100.0f))
-                    fitting = &s;
-            return fitting;
-        }
-
-        bool fits (const Step& s, R screen) const
-        {
-            return s.width + frame.getLeftAndRight() <= screen.getWidth() && s.height + frame.getTopAndBottom() <= screen.getHeight();
-        }
-
-        bool editorIs (const Step& s) const
-        {
-            return editor->getWidth() == s.width - 2 && editor->getHeight() == s.height - 58;
-        }
-    };
+    using uitest::kSteps;
+    using uitest::Step;
+    using App = uitest::StandaloneApp;
 
     // The SIZE menu as the user opens it: each step, whether it is ticked and whether it is offered.
     struct SizeItem
@@ -330,12 +243,14 @@ TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackIn
         return app.editorIs (from) && uitest::framedWindowArea (*app.window) == corner (from) && app.window->getBounds() == inCorner;
     })) << uitest::framedWindowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
 
-    // The larger step would reach past both edges: the window moves back just inside.
+    // The larger step would reach past both edges: the window moves back just inside, straight there.
+    uitest::FrameTrail trail (*app.window);
     choose (p.to);
     const auto& to = stepOf (p.to);
     uitest::waitFor ([&] { return app.editorIs (to) && uitest::framedWindowArea (*app.window) == corner (to); });
     EXPECT_TRUE (app.editorIs (to)) << app.editor->getWidth() << " x " << app.editor->getHeight();
     EXPECT_EQ (uitest::framedWindowArea (*app.window), corner (to));
+    EXPECT_EQ (trail.places(), (std::vector { corner (from).getPosition(), corner (to).getPosition() }));
     EXPECT_TRUE (uitest::windowSizeLimits (*app.window).fixedAt (to.width, to.height)) << uitest::windowSizeLimits (*app.window).text();
     // A size the user chose is stored.
     EXPECT_FLOAT_EQ (app.processor->uiScale.load(), (float) p.to / 100.0f);
@@ -361,11 +276,13 @@ namespace
         R workArea;       // what openbox announces for the first desktop
         R window;         // where the window opens (openbox adds no frame to it)
         int percent;
+        bool crashed = false;   // openbox ended before the app starts, its last word left on the root window
     };
 
     void PrintTo (const Panel& p, std::ostream* os)
     {
-        *os << (p.edge == uitest::Edge::top ? "top" : "bottom") << " panel of " << p.thickness << ", desktop " << p.desktop + 1;
+        *os << (p.edge == uitest::Edge::top ? "top" : "bottom") << " panel of " << p.thickness << ", desktop " << p.desktop + 1
+            << (p.crashed ? ", openbox gone" : "");
     }
 
     class StandaloneWindowPanel : public ::testing::TestWithParam<Panel>
@@ -390,12 +307,19 @@ TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
         << "openbox announces " << uitest::firstDesktopWorkArea().toString();
     uitest::switchToDesktop (p.desktop);
     ASSERT_TRUE (uitest::waitFor ([&] { return uitest::currentDesktop() == p.desktop; }));
+    if (p.crashed)
+    {
+        // No one keeps the panel clear of windows now: the area it announced is stale.
+        uitest::crashWindowManager();
+        ASSERT_TRUE (uitest::waitFor ([] { return ! uitest::windowManagerRunning(); }));
+        ASSERT_EQ (uitest::firstDesktopWorkArea(), p.workArea);
+    }
 
     // Fresh settings, 100 % stored: centred in the area at the largest step that fits it.
     App app (1.0f);
     ASSERT_NE (app.editor, nullptr);
-    const auto area = p.desktop == 0 ? p.workArea : R (0, 0, 1366, 768);
-    const auto* step = app.settle ("openbox", 1.0f, area);
+    const auto area = p.desktop == 0 && ! p.crashed ? p.workArea : R (0, 0, 1366, 768);
+    const auto* step = app.settle (p.crashed ? "" : "openbox", 1.0f, area);
     ASSERT_NE (step, nullptr);
     EXPECT_EQ (step->percent, p.percent);
     uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.window; }, 5000);
@@ -408,15 +332,18 @@ TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
 }
 
 // 75 % is 962 x 658 and 85 % 1090 x 738: the 736 rows below a 32-row panel or the 728 above a 40-row
-// one hold only the smaller, centred in them; a desktop without the panel holds the larger.
+// one hold only the smaller, centred in them; a desktop without the panel holds the larger, and so
+// does the whole screen once openbox has gone.
 INSTANTIATE_TEST_SUITE_P (Desktops, StandaloneWindowPanel,
                           ::testing::Values (Panel { uitest::Edge::top, 32, 0, R (0, 32, 1366, 736), R (202, 71, 962, 658), 75 },
                                              Panel { uitest::Edge::bottom, 40, 0, R (0, 0, 1366, 728), R (202, 35, 962, 658), 75 },
-                                             Panel { uitest::Edge::top, 32, 1, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85 }),
+                                             Panel { uitest::Edge::top, 32, 1, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85 },
+                                             Panel { uitest::Edge::top, 32, 0, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85, true }),
                           [] (const auto& info)
                           {
                               return std::string (info.param.edge == uitest::Edge::top ? "Top" : "Bottom")
-                                   + std::to_string (info.param.thickness) + "_desktop" + std::to_string (info.param.desktop + 1);
+                                   + std::to_string (info.param.thickness) + "_desktop" + std::to_string (info.param.desktop + 1)
+                                   + (info.param.crashed ? "_openboxGone" : "");
                           });
 
 TEST (StandaloneWindowStarts, UnderTwmTheSameSettingsOpenAtTheSamePlace)
@@ -469,3 +396,64 @@ TEST (StandaloneWindowStarts, UnderTwmTheSameSettingsOpenAtTheSamePlace)
         }
     }
 }
+
+namespace
+{
+    // A window manager of the test's own that frames the window late, or never, or moves it lower by
+    // its title once: the window's frame is known for as long as it may yet come, and once known the
+    // window is held where it opens for a moment; a place it is moved to stands.
+    struct Manager
+    {
+        const char* what;
+        uitest::SmallWindowManager::Way way;
+        int title;
+        juce::Point<int> to;
+        R framed;   // where the window ends with its frame, long after
+        int percent;
+    };
+
+    void PrintTo (const Manager& m, std::ostream* os) { *os << m.what; }
+
+    class StandaloneWindowSmallManager : public ::testing::TestWithParam<Manager>
+    {
+    };
+}
+
+TEST_P (StandaloneWindowSmallManager, TheFrameCountsUntilItCanNoLongerComeAndTheWindowEndsWhole)
+{
+    const auto& p = GetParam();
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({}, 1366, 768);
+    uitest::SmallWindowManager manager (p.way, p.title, p.to);
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning)) << "the window manager did not start";
+
+    // Fresh settings, 100 % stored: 85 % centred on the screen until a frame is known.
+    App app (1.0f);
+    ASSERT_NE (app.editor, nullptr);
+    // Past the time a frame may take to come (3 s) and the time the window is held after it (2 s).
+    uitest::pumpMessages (5500);
+    uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.framed; }, 2000);
+    EXPECT_EQ (uitest::framedWindowArea (*app.window), p.framed);
+    EXPECT_EQ (uitest::windowArea (*app.window), R (p.framed.getX(), p.framed.getY() + p.title, p.framed.getWidth(),
+                                                     p.framed.getHeight() - p.title));
+    EXPECT_TRUE (app.editorIs (stepOf (p.percent))) << app.editor->getWidth() << " x " << app.editor->getHeight();
+}
+
+// 85 % is 1090 x 738, centred at 138,15. With a title of 30 rows the framed window is 768 rows, the
+// screen's height, centred at 138,0; with one of 31 only 75 % fits, 962 x 689 with its title, centred
+// at 202,40 (683 - 481, 384 - 344).
+INSTANTIATE_TEST_SUITE_P (
+    Managers, StandaloneWindowSmallManager,
+    ::testing::Values (Manager { "one that never frames it, and moves it a second after mapping it",
+                                 uitest::SmallWindowManager::Way::movesUnframed, 0, { 100, 20 }, R (100, 20, 1090, 738), 85 },
+                       Manager { "one that frames it a second after mapping it", uitest::SmallWindowManager::Way::framesLate, 30, {},
+                                 R (138, 0, 1090, 768), 85 },
+                       Manager { "one that puts it lower by its title once it is framed",
+                                 uitest::SmallWindowManager::Way::dropsAfterResize, 31, {}, R (202, 40, 962, 689), 75 }),
+    [] (const auto& info)
+    {
+        const auto way = info.param.way;
+        return std::string (way == uitest::SmallWindowManager::Way::movesUnframed ? "MovesUnframed"
+                            : way == uitest::SmallWindowManager::Way::framesLate  ? "FramesLate"
+                                                                                  : "DropsAfterResize");
+    });
