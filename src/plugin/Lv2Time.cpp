@@ -168,6 +168,14 @@ void CarriedPlayHead::learnArdoursTempoNote (const PositionAnnouncement& a, doub
     const double whole = std::floor (*a.barBeat);
     const double quarters = ((double) *a.bar * perBar + whole) * 4.0 / unit + (*a.barBeat - whole);
 
+    // The note value that makes the announced tempo the one played, if any.
+    const auto noteFor = [&] (double quarterBpm) -> std::optional<double> {
+        for (const double note : ardourTempoNotes)
+            if (std::abs (*a.beatsPerMinute * 4.0 / note - quarterBpm) < 0.01 * quarterBpm)
+                return note;
+        return std::nullopt;
+    };
+
     // Over a stretch the transport played as carried (a relocation tells nothing of the tempo) at one
     // announced tempo (a new one tells nothing until it has played), the quarter notes it moved give the
     // note value the tempo is counted in. Once found, that holds while Ardour announces the same tempo:
@@ -176,13 +184,18 @@ void CarriedPlayHead::learnArdoursTempoNote (const PositionAnnouncement& a, doub
     if (measured && frame && std::abs (*a.frame - *frame) < 0.5 && *a.frame != measured->frame
         && *a.beatsPerMinute == measured->bpm && tempoNoteFoundFor != a.beatsPerMinute)
     {
-        const double quarterBpm = (quarters - measured->quarters) / (*a.frame - measured->frame) * 60.0 * rate;
-        for (const double note : ardourTempoNotes)
-            if (std::abs (*a.beatsPerMinute * 4.0 / note - quarterBpm) < 0.01 * quarterBpm)
-            {
-                tempoNote = note;
-                tempoNoteFoundFor = a.beatsPerMinute;
-            }
+        if (const auto note = noteFor ((quarters - measured->quarters) / (*a.frame - measured->frame) * 60.0 * rate))
+        {
+            tempoNote = *note;
+            tempoNoteFoundFor = a.beatsPerMinute;
+        }
+    }
+    else if (! tempoNoteFoundFor && *a.frame > 0.0)
+    {
+        // Before anything has played: a song that has kept one tempo from its start tells it by where it
+        // stands, so a first block in the middle of it plays at the right tempo too.
+        if (const auto note = noteFor (quarters / *a.frame * 60.0 * rate))
+            tempoNote = *note;
     }
     measured = Told { *a.frame, quarters, *a.beatsPerMinute };
 }

@@ -190,6 +190,12 @@ TEST (Lv2Time, ArdourCountsTheBeatsFractionInQuarterNotesAndItsTempoInTheNoteItI
         { 1200, { ardour68 (8400, 0, 1.05, 480) }, { .playing = true, .ppq = 0.55, .bpm = 240.0 } },
     } }, HostCount::ardour);
 
+    play ({ "6/8, the tempo set in eighths, first played from the middle of the song", {
+        // A song at one tempo from its start: where it stands tells the tempo before a block has played.
+        { 1200, { ardour68 (22800, 0, 1.45, 240) }, { .playing = true, .ppq = 0.95, .bpm = 120.0 } },
+        { 1200, {}, { .playing = true, .ppq = 1.0, .bpm = 120.0 } },
+    } }, HostCount::ardour);
+
     play ({ "4/4, the tempo halves from 120 to 60 at a block's start", {
         { 1200, { ardour (0, 1, 0, 0.0, 120) }, { .playing = true, .ppq = 0.0, .bpm = 120.0 } },
         { 1200, { ardour (1200, 1, 0, 0.05, 120) }, { .playing = true, .ppq = 0.05, .bpm = 120.0 } },
@@ -202,7 +208,7 @@ TEST (Lv2Time, ArdourCountsTheBeatsFractionInQuarterNotesAndItsTempoInTheNoteItI
     play ({ "7/16: whole sixteenths, then quarter notes", {
         { 1200, { ardourIn (16.0, 7.0, 0, 0, 0.0, 120) }, { .playing = true, .ppq = 0.0, .bpm = 120.0 } },
         { 1200, { ardourIn (16.0, 7.0, 13200, 0, 2.05, 120) }, { .playing = true, .ppq = 0.55, .bar = 0, .barStart = 0.0 } },
-        { 1200, { ardourIn (16.0, 7.0, 85200, 1, 0.025, 120) }, { .playing = true, .ppq = 1.775, .bar = 1, .barStart = 1.75 } },
+        { 1200, { ardourIn (16.0, 7.0, 42600, 1, 0.025, 120) }, { .playing = true, .ppq = 1.775, .bar = 1, .barStart = 1.75 } },
         { 1200, {}, { .playing = true, .ppq = 1.825, .bpm = 120.0, .bar = 1, .barStart = 1.75 } },
     } }, HostCount::ardour);
 }
