@@ -40,7 +40,7 @@ namespace limits
     constexpr double maxSpeed = 1000.0;
     constexpr double maxBeats = 1.0e12;           // time:beat, and bars
     constexpr double minBeatUnit = 1.0, maxBeatUnit = 256.0;
-    constexpr double minBeatsPerBar = 1.0, maxBeatsPerBar = 1000.0;  // barBeat within as far either way
+    constexpr double minBeatsPerBar = 1.0, maxBeatsPerBar = 1000.0;  // and barBeat as far either way
     constexpr double minBeatsPerMinute = 1.0, maxBeatsPerMinute = 1.0e5;
 }
 
@@ -56,7 +56,7 @@ enum class HostCount
 };
 
 // Ardour's LV2 host code, in whichever program it runs (Ardour, its headless and Lua sessions, programs
-// built on it), offers the host an extension of its own that no other host offers: that marks it.
+// built on it), offers plug-ins an extension of its own that no other host offers: that marks it.
 HostCount hostCountOf (const LV2_Feature* const* features) noexcept;
 
 // The URIDs the reader compares with, mapped once by the host's map.
@@ -102,7 +102,7 @@ private:
     std::optional<int64_t> bar;
 
     // Ardour: the note value its tempo counts (a quarter until found otherwise), found for the tempo it
-    // announces by comparing two positions it told.
+    // announces by comparing the position it told last (`measured`) with the next.
     struct Told
     {
         double frame, quarters, bpm;
