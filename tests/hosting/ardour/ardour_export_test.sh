@@ -1,51 +1,71 @@
 #!/usr/bin/env bash
 # Ardour, a host that is not JUCE, loads the built VST3 or LV2 headless: ardour7-lua with the dummy
-# audio back end builds a session at a given tempo (render_session.lua), exports two bars of it from a
-# given sample without and with the plug-in, and frayloom_host_kit judges the two files. Everything
-# lives in a scratch HOME under WORK_DIR; Ardour runs on an X display of the test's own, since JUCE
-# inside it would otherwise open whatever answers at :0.0.
+# audio back end builds a session at a given tempo and meter (render_session.lua), exports two bars of it
+# from a given sample without and with the plug-in, and frayloom_host_kit judges the two files on
+# Ardour's own sixteenth lines. Everything lives in a scratch HOME under WORK_DIR, and everything that may
+# open an X display (the VST3 scanner and Ardour load the plug-in) gets one of the test's own: JUCE falls
+# back to :0.0 when DISPLAY is unset, which may be another test's private server.
 #
-#   ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [RUN] [START] [LOOP_END]
+#   ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE WORK_DIR BPM NUM/DEN TEMPO_NOTE [RUN] [START] [LOOP_END]
 #
-# RUN is the plug-in's Run setting, Host (default) or Always; START the timeline sample the export
-# begins at (default 0): Ardour moves its transport there and tells the plug-in. With LOOP_END, Ardour
-# instead plays the loop from START to LOOP_END in real time, four times over, while a second track
-# records the plug-in's output, which must follow the timeline back at each pass.
+# BPM counts quarter notes a minute; TEMPO_NOTE is the note Ardour counts its tempo in (4, its default, or
+# 8: 100 BPM is then 200 eighths a minute). RUN is the plug-in's Run setting, Host (default) or Always;
+# START the timeline sample the export begins at (default 0): Ardour moves its transport there and tells
+# the plug-in. With LOOP_END, Ardour instead plays the loop from START to LOOP_END in real time, four and
+# a half times over, while a second track records the plug-in's output, which must follow the timeline
+# back at each pass. The plug-in's input is noise that is a function of the timeline (timeline_noise.lua),
+# so the recording tells by its content where on the timeline each of its samples was played, whatever a
+# loaded machine does to the alignment of Ardour's real-time recording.
 set -euo pipefail
 
-usage="usage: ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE BPM WORK_DIR [Host|Always] [START] [LOOP_END]"
+usage="usage: ardour_export_test.sh HOST_KIT VST3|LV2 BUNDLE WORK_DIR BPM NUM/DEN TEMPO_NOTE [Host|Always] [START] [LOOP_END]"
 kit="${1:?$usage}"
 format="${2:?$usage}"
 bundle="$(cd "${3:?$usage}" && pwd)"
-bpm="${4:?$usage}"
-work="${5:?$usage}"
-run="${6:-Host}"
-start="${7:-0}"
-loop_end="${8:-0}"
+work="${4:?$usage}"
+bpm="${5:?$usage}"
+meter="${6:?$usage}"
+tempo_note="${7:?$usage}"
+run="${8:-Host}"
+start="${9:-0}"
+loop_end="${10:-0}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 case "$format" in VST3|LV2) ;; *) echo "$usage"; exit 2 ;; esac
 case "$run" in Host) params=() ;; Always) params=(run=1) ;; *) echo "$usage"; exit 2 ;; esac
+case "$tempo_note" in 4|8) ;; *) echo "$usage"; exit 2 ;; esac
+[[ "$meter" =~ ^([1-9][0-9]*)/(1|2|4|8|16)$ ]] || { echo "$usage"; exit 2; }
+num="${BASH_REMATCH[1]}"
+den="${BASH_REMATCH[2]}"
 
 ardour_lib=/usr/lib/ardour7
 scanner="$ardour_lib/ardour-vst3-scanner"
-for tool in ardour7-lua "$scanner" xvfb-run; do
+for tool in ardour7-lua "$scanner" Xvfb; do
   command -v "$tool" >/dev/null || { echo "$tool missing: install ardour and xvfb (scripts/setup)"; exit 1; }
 done
 
-# Two bars of 4/4 at 48 kHz; a loop plays four and a half times, with a second for the transport.
+# Two bars of the meter at 48 kHz.
 rate=48000
-samples=$(( (2 * 4 * rate * 60 + bpm / 2) / bpm ))
-seconds=0
-if [ "$loop_end" -gt 0 ]; then
-  [ "$loop_end" -gt "$start" ] || { echo "$usage"; exit 2; }
-  seconds=$(( (9 * (loop_end - start) / 2 + rate - 1) / rate + 1 ))
-fi
+samples=$(( (2 * num * 4 * rate * 60 + den * bpm / 2) / (den * bpm) ))
+loop_passes=4
+if [ "$loop_end" -gt 0 ] && [ "$loop_end" -le "$start" ]; then echo "$usage"; exit 2; fi
 
 rm -rf "$work"
 mkdir -p "$work/home"
 work="$(cd "$work" && pwd)"   # Ardour wants an absolute session path
 export HOME="$work/home"
+
+# The test's own X server; -displayfd takes a free display number without a race with other servers.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 300); do
+  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+[ "$DISPLAY" != ":" ] || { echo "Xvfb gave no display"; exit 1; }
 
 if [ "$format" = VST3 ]; then
   # Ardour finds VST3 plug-ins through the scanner's cache.
@@ -67,10 +87,14 @@ else
   plugin_id="$(sed -n 's/^<\(urn:[^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -1)"
   [ -n "$plugin_id" ] || { echo "no plug-in URI in $bundle/manifest.ttl"; exit 1; }
 fi
+# Ardour finds the test's input among the user's Lua scripts.
+mkdir -p "$HOME/.config/ardour7/scripts"
+cp "$here/timeline_noise.lua" "$HOME/.config/ardour7/scripts/"
+tempo_text="$bpm quarter notes a minute, counted in $([ "$tempo_note" = 4 ] && echo quarters || echo eighths)"
 if [ "$loop_end" -gt 0 ]; then
-  echo "$format '$plugin_id' at $bpm BPM, Run $run, looping from sample $start to $loop_end for $seconds s"
+  echo "$format '$plugin_id' in $meter at $tempo_text, Run $run, looping from sample $start to $loop_end $loop_passes and a half times"
 else
-  echo "$format '$plugin_id' at $bpm BPM, Run $run, $samples samples from sample $start"
+  echo "$format '$plugin_id' in $meter at $tempo_text, Run $run, $samples samples from sample $start"
 fi
 
 # Exports as 32-bit float WAV at the session rate, through Ardour's own float format.
@@ -94,18 +118,21 @@ run_phase() {
     echo "phase = \"$1\""
     echo "work = \"$work\""
     echo "bpm = $bpm"
+    echo "tempo_note = $tempo_note"
+    echo "num = $num"
+    echo "den = $den"
     echo "rate = $rate"
     echo "start = $start"
     echo "samples = $samples"
     echo "loop_end = $loop_end"
-    echo "seconds = $seconds"
+    echo "loop_passes = $loop_passes"
     echo "export_preset = \"$export_preset\""
     echo "format = \"$format\""
     echo "plugin_id = \"$plugin_id\""
     cat "$here/render_session.lua"
   } > "$work/$1.lua"
   set +e
-  (cd "$work" && timeout 300 xvfb-run -a ardour7-lua "$1.lua") > "$work/$1.log" 2>&1
+  (cd "$work" && timeout 600 ardour7-lua "$1.lua") > "$work/$1.log" 2>&1
   local status=$?
   set -e
   grep -E '^render_session|Error' "$work/$1.log" || true
@@ -115,6 +142,11 @@ run_phase() {
 run_phase build
 session_file="$work/session/hosttest.ardour"
 [ -f "$session_file" ] || { echo "Ardour saved no session"; tail -40 "$work/build.log"; exit 1; }
+# Ardour connects each new track's inputs to the back end's capture ports on a thread of its own, at times
+# after the build has chosen the recording track's inputs. Nothing here is captured from outside: without
+# those connections the recording is the plug-in's output alone, and no capture latency of the back end
+# shifts it (with one, Ardour also misplaces the part of a cycle after the loop's end in the recording).
+sed -i '/<Connection other="system:capture_[0-9]*"\/>/d' "$session_file"
 
 # The plug-in state the session carries, where each format keeps it: for the VST3 a preset stream in
 # the session file (base64), for the LV2 the state directory Ardour wrote under plugins/.
@@ -135,16 +167,21 @@ if [ "$loop_end" -gt 0 ]; then
   run_phase loop
   left="$(find "$work/session/interchange" -name '*Rec*%L.wav' -print -quit)"
   right="$(find "$work/session/interchange" -name '*Rec*%R.wav' -print -quit)"
-  [ -n "$left" ] && [ -n "$right" ] || { echo "Ardour recorded nothing"; tail -40 "$work/loop.log"; exit 1; }
-  exec "$kit" loopcheck "$left" "$right" "$bpm" "$start" "$loop_end"
+  if [ -z "$left" ] || [ -z "$right" ] || [ ! -f "$work/grid.txt" ]; then
+    echo "Ardour recorded nothing"
+    tail -40 "$work/loop.log"
+    exit 1
+  fi
+  "$kit" loopcheck "$left" "$right" "$work/grid.txt" "$bpm" "$start" "$loop_end"
+  exit
 fi
 
 run_phase render
 dry="$(find "$work/dry" -name '*.wav' -print -quit 2>/dev/null)"
 wet="$(find "$work/wet" -name '*.wav' -print -quit 2>/dev/null)"
-if [ -z "$dry" ] || [ -z "$wet" ]; then
+if [ -z "$dry" ] || [ -z "$wet" ] || [ ! -f "$work/grid.txt" ]; then
   echo "Ardour exported no files"
   tail -40 "$work/render.log"
   exit 1
 fi
-"$kit" check "$dry" "$wet" "$bpm" "$samples" "$start"
+"$kit" check "$dry" "$wet" "$work/grid.txt" "$bpm" "$samples" "$start"
