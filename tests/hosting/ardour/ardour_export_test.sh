@@ -111,11 +111,15 @@ cat > "$HOME/.config/ardour7/export/host-test.preset" <<XML
 </ExportPreset>
 XML
 
-# The headless session may crash on its way out after an export, whatever plug-in it holds:
-# the session file and the exported files are what count.
+# Ardour 7.3 corrupts its heap now and then, more often on a loaded machine, whatever plug-in the session
+# holds (its own a-comp and a-reverb as often as this one, and with no code of ours in the process): it
+# aborts in the teardown of an export, while closing the session or on its way out. What a phase leaves
+# is what counts: a phase that printed its last line counts however Ardour ends after it; one that Ardour
+# aborted before that runs again from its start, at most three times. Any other end is judged as it is.
 run_phase() {
+  local phase="$1" last_line="$2" attempt status
   {
-    echo "phase = \"$1\""
+    echo "phase = \"$phase\""
     echo "work = \"$work\""
     echo "bpm = $bpm"
     echo "tempo_note = $tempo_note"
@@ -130,16 +134,29 @@ run_phase() {
     echo "format = \"$format\""
     echo "plugin_id = \"$plugin_id\""
     cat "$here/render_session.lua"
-  } > "$work/$1.lua"
-  set +e
-  (cd "$work" && timeout 600 ardour7-lua "$1.lua") > "$work/$1.log" 2>&1
-  local status=$?
-  set -e
-  grep -E '^render_session|Error' "$work/$1.log" || true
-  echo "ardour7-lua $1: exit status $status"
+  } > "$work/$phase.lua"
+  for attempt in 1 2 3; do
+    case "$phase" in
+      build) rm -rf "$work/session" ;;
+      render) rm -rf "$work/dry" "$work/wet" ;;
+      loop) find "$work/session/interchange" -name '*Rec*' -delete ;;
+    esac
+    set +e
+    (cd "$work" && timeout 600 ardour7-lua "$phase.lua") > "$work/$phase.log" 2>&1
+    status=$?
+    set -e
+    grep -E '^render_session|Error' "$work/$phase.log" || true
+    echo "ardour7-lua $phase: exit status $status"
+    if grep -q "^render_session: $last_line" "$work/$phase.log" || [ "$status" -le 128 ]; then
+      return 0
+    fi
+    cp "$work/$phase.log" "$work/$phase-aborted-$attempt.log"
+    echo "Ardour was killed by signal $((status - 128)) before the $phase ended" \
+         "($(grep -m1 -E 'free\(\)|corrupt|double free|munmap' "$work/$phase.log" || echo 'no message')): again"
+  done
 }
 
-run_phase build
+run_phase build "built with"
 session_file="$work/session/hosttest.ardour"
 [ -f "$session_file" ] || { echo "Ardour saved no session"; tail -40 "$work/build.log"; exit 1; }
 # Ardour connects each new track's inputs to the back end's capture ports on a thread of its own, at times
@@ -164,7 +181,7 @@ fi
 if [ "$loop_end" -gt 0 ]; then
   grep -q 'flags="IsRangeMarker"' "$session_file" || { echo "no range for the loop in the session file"; exit 1; }
   sed -i 's|flags="IsRangeMarker"|flags="IsAutoLoop,IsHidden"|' "$session_file"
-  run_phase loop
+  run_phase loop "recorded"
   left="$(find "$work/session/interchange" -name '*Rec*%L.wav' -print -quit)"
   right="$(find "$work/session/interchange" -name '*Rec*%R.wav' -print -quit)"
   if [ -z "$left" ] || [ -z "$right" ] || [ ! -f "$work/grid.txt" ]; then
@@ -176,7 +193,7 @@ if [ "$loop_end" -gt 0 ]; then
   exit
 fi
 
-run_phase render
+run_phase render "exported wet"
 dry="$(find "$work/dry" -name '*.wav' -print -quit 2>/dev/null)"
 wet="$(find "$work/wet" -name '*.wav' -print -quit 2>/dev/null)"
 if [ -z "$dry" ] || [ -z "$wet" ] || [ ! -f "$work/grid.txt" ]; then

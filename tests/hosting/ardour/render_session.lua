@@ -58,8 +58,8 @@ if phase == "build" then
 	end
 
 	Session:save_state ("", false, false, false, false, false)
-	close_session ()
 	print ("render_session: built with the " .. format)
+	close_session ()
 	return
 end
 
@@ -136,8 +136,8 @@ if phase == "loop" then
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	wait (1.0)
 	Session:save_state ("", false, false, false, false, false)
-	close_session ()
 	print ("render_session: recorded " .. passes .. " passes of the loop")
+	close_session ()
 	return
 end
 
