@@ -31,7 +31,10 @@ const LV2_Descriptor& juceDescriptor()
 
 struct Instance
 {
-    Instance (const LV2_URID_Map& map, double sampleRate) : urids (map), clock (sampleRate) {}
+    Instance (const LV2_URID_Map& map, double sampleRate, nib::lv2::HostCount count)
+        : urids (map), clock (sampleRate, count)
+    {
+    }
 
     LV2_Handle juce = nullptr;
     nib::lv2::TimeUrids urids;
@@ -62,7 +65,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     if (map == nullptr)
         return nullptr;  // JUCE's wrapper refuses such a host too
 
-    auto instance = std::make_unique<Instance> (*map, sampleRate);
+    auto instance = std::make_unique<Instance> (*map, sampleRate, nib::lv2::hostCountOf (features));
     juce::AudioProcessor* processor = nullptr;
     {
         nib::lv2::ProcessorCapture capture;

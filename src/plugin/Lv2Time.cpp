@@ -3,7 +3,9 @@
 #include <lv2/atom/util.h>
 #include <lv2/time/time.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace nib::lv2
 {
@@ -33,6 +35,19 @@ namespace
         // A host's garbage must not reach the clock.
         return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
     }
+
+    std::optional<double> within (std::optional<double> value, double lowest, double highest) noexcept
+    {
+        return value && *value >= lowest && *value <= highest ? value : std::nullopt;
+    }
+
+    double saturated (double value, double limit) noexcept
+    {
+        return std::clamp (value, -limit, limit);
+    }
+
+    // The note values Ardour's tempo can be set in, whole to 128th.
+    constexpr double ardourTempoNotes[] { 1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 128.0 };
 
     thread_local ProcessorCapture* currentCapture = nullptr;
 }
@@ -76,25 +91,32 @@ std::optional<PositionAnnouncement> positionIn (const LV2_Atom_Event& event, con
                                     LV2_ATOM_OBJECT_QUERY_END };
     lv2_atom_object_query (object, query);
 
+    using namespace limits;
     PositionAnnouncement a;
     a.offset = std::max<int64_t> (0, event.time.frames);
-    a.frame = number (frame, u);
-    a.speed = number (speed, u);
-    a.beat = number (beat, u);
-    if (const auto b = number (bar, u))
+    a.frame = within (number (frame, u), -maxFrames, maxFrames);
+    a.speed = within (number (speed, u), -maxSpeed, maxSpeed);
+    a.beat = within (number (beat, u), -maxBeats, maxBeats);
+    if (const auto b = within (number (bar, u), -maxBeats, maxBeats))
         a.bar = (int64_t) std::floor (*b);
-    a.barBeat = number (barBeat, u);
-    if (const auto v = number (beatUnit, u); v && *v >= 1.0)
-        a.beatUnit = v;
-    if (const auto v = number (beatsPerBar, u); v && *v > 0.0)
-        a.beatsPerBar = v;
-    if (const auto v = number (beatsPerMinute, u); v && *v > 0.0)
-        a.beatsPerMinute = v;
+    a.barBeat = within (number (barBeat, u), -maxBeatsPerBar, maxBeatsPerBar);
+    a.beatUnit = within (number (beatUnit, u), minBeatUnit, maxBeatUnit);
+    a.beatsPerBar = within (number (beatsPerBar, u), minBeatsPerBar, maxBeatsPerBar);
+    a.beatsPerMinute = within (number (beatsPerMinute, u), minBeatsPerMinute, maxBeatsPerMinute);
     return a;
 }
 
-CarriedPlayHead::CarriedPlayHead (double sampleRate) noexcept
-    : rate (sampleRate > 0.0 ? sampleRate : 48000.0)
+HostCount hostCountOf (const LV2_Feature* const* features) noexcept
+{
+    for (auto* f = features; f != nullptr && *f != nullptr; ++f)
+        if ((*f)->URI != nullptr && std::strcmp ((*f)->URI, "http://ardour.org/lv2/bankpatch#notify") == 0)
+            return HostCount::ardour;
+    return HostCount::timeExtension;
+}
+
+CarriedPlayHead::CarriedPlayHead (double sampleRate, HostCount howTheHostCounts) noexcept
+    : rate (std::isfinite (sampleRate) && sampleRate >= 1.0 ? sampleRate : 48000.0),
+      count (howTheHostCounts)
 {
 }
 
@@ -108,7 +130,7 @@ void CarriedPlayHead::beginBlock (int numSamples) noexcept
 void CarriedPlayHead::shiftBeats (double d) noexcept
 {
     if (beats)
-        *beats += d;
+        *beats = saturated (*beats + d, limits::maxBeats);
     if (barBeat)
     {
         *barBeat += d;
@@ -116,7 +138,11 @@ void CarriedPlayHead::shiftBeats (double d) noexcept
         {
             const double bars = std::floor (*barBeat / *beatsPerBar);
             *barBeat -= bars * *beatsPerBar;
-            *bar += (int64_t) bars;
+            *bar = (int64_t) saturated ((double) *bar + bars, limits::maxBeats);
+        }
+        else
+        {
+            *barBeat = saturated (*barBeat, limits::maxBeats);
         }
     }
 }
@@ -127,17 +153,77 @@ void CarriedPlayHead::move (double samples) noexcept
     if (d == 0.0)
         return;
     if (frame)
-        *frame += d;
+        *frame = saturated (*frame + d, limits::maxFrames);
     if (bpm)
         shiftBeats (d * *bpm / (60.0 * rate));
 }
 
-void CarriedPlayHead::announce (const PositionAnnouncement& a) noexcept
+void CarriedPlayHead::learnArdoursTempoNote (const PositionAnnouncement& a, double unit) noexcept
+{
+    if (! (a.frame && a.bar && a.barBeat && a.beatsPerMinute))
+        return;
+
+    // Quarter notes from the start to where the object stands, as Ardour counts them.
+    const double perBar = a.beatsPerBar.value_or (beatsPerBar.value_or (4.0));
+    const double whole = std::floor (*a.barBeat);
+    const double quarters = ((double) *a.bar * perBar + whole) * 4.0 / unit + (*a.barBeat - whole);
+
+    // The note value that makes the announced tempo the one played, if any.
+    const auto noteFor = [&] (double quarterBpm) -> std::optional<double> {
+        for (const double note : ardourTempoNotes)
+            if (std::abs (*a.beatsPerMinute * 4.0 / note - quarterBpm) < 0.01 * quarterBpm)
+                return note;
+        return std::nullopt;
+    };
+
+    // Over a stretch the transport played as carried (a relocation tells nothing of the tempo) at one
+    // announced tempo (a new one tells nothing until it has played), the quarter notes it moved give the
+    // note value the tempo is counted in. Once found, that holds while Ardour announces the same tempo:
+    // through a ramp it announces the ramp's first tempo while it plays faster or slower, as it tells
+    // every format.
+    if (measured && frame && std::abs (*a.frame - *frame) < 0.5 && *a.frame != measured->frame
+        && *a.beatsPerMinute == measured->bpm && tempoNoteFoundFor != a.beatsPerMinute)
+    {
+        if (const auto note = noteFor ((quarters - measured->quarters) / (*a.frame - measured->frame) * 60.0 * rate))
+        {
+            tempoNote = *note;
+            tempoNoteFoundFor = a.beatsPerMinute;
+        }
+    }
+    else if (! tempoNoteFoundFor && *a.frame > 0.0)
+    {
+        // Before anything has played: a song that has kept one tempo from its start tells it by where it
+        // stands, so a first block in the middle of it plays at the right tempo too.
+        if (const auto note = noteFor (quarters / *a.frame * 60.0 * rate))
+            tempoNote = *note;
+    }
+    measured = Told { *a.frame, quarters, *a.beatsPerMinute };
+}
+
+PositionAnnouncement CarriedPlayHead::countedAsTheExtension (PositionAnnouncement a) noexcept
+{
+    if (count != HostCount::ardour)
+        return a;
+
+    const double unit = a.beatUnit.value_or (beatUnit);
+    learnArdoursTempoNote (a, unit);
+    if (a.barBeat)
+    {
+        const double whole = std::floor (*a.barBeat);
+        a.barBeat = whole + (*a.barBeat - whole) * unit / 4.0;
+    }
+    if (a.beatsPerMinute)
+        a.beatsPerMinute = *a.beatsPerMinute * unit / tempoNote;
+    return a;
+}
+
+void CarriedPlayHead::announce (const PositionAnnouncement& position) noexcept
 {
     // The object describes the transport at its offset: step there at the old speed, take what it
     // says, and step back to the block's start at the new one.
-    const auto offset = (double) a.offset;
+    const auto offset = (double) position.offset;
     move (offset);
+    const auto a = countedAsTheExtension (position);
     announced = true;
 
     if (a.speed)

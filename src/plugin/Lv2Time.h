@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
@@ -31,6 +32,33 @@ struct PositionAnnouncement
     std::optional<double> beatsPerMinute;
 };
 
+// What a host may announce. A value outside is garbage to the clock, as a non-finite one is: far beyond
+// what any host sends, yet small enough that no sum or conversion of such values can overflow.
+namespace limits
+{
+    constexpr double maxFrames = 9.0e15;          // [samples] about 2^53: 5900 years at 48 kHz
+    constexpr double maxSpeed = 1000.0;
+    constexpr double maxBeats = 1.0e12;           // time:beat, and bars
+    constexpr double minBeatUnit = 1.0, maxBeatUnit = 256.0;
+    constexpr double minBeatsPerBar = 1.0, maxBeatsPerBar = 1000.0;  // and barBeat as far either way
+    constexpr double minBeatsPerMinute = 1.0, maxBeatsPerMinute = 1.0e5;
+}
+
+// How a host counts what it announces.
+enum class HostCount
+{
+    // As the time extension defines it: beats, barBeat's fraction and the tempo in the meter's beat unit.
+    timeExtension,
+    // Ardour 7's LV2 host: barBeat is the beat in the bar plus its ticks over 1920 a quarter note, so the
+    // fraction counts quarter notes, and the tempo counts the note value the tempo is set in, which it
+    // does not announce (a quarter unless the user chose another).
+    ardour
+};
+
+// Ardour's LV2 host code, in whichever program it runs (Ardour, its headless and Lua sessions, programs
+// built on it), offers plug-ins an extension of its own that no other host offers: that marks it.
+HostCount hostCountOf (const LV2_Feature* const* features) noexcept;
+
 // The URIDs the reader compares with, mapped once by the host's map.
 struct TimeUrids
 {
@@ -49,7 +77,7 @@ std::optional<PositionAnnouncement> positionIn (const LV2_Atom_Event& event, con
 class CarriedPlayHead final : public juce::AudioPlayHead
 {
 public:
-    explicit CarriedPlayHead (double sampleRate) noexcept;
+    explicit CarriedPlayHead (double sampleRate, HostCount = HostCount::timeExtension) noexcept;
 
     // Carries the position over the previous block, at its speed and tempo.
     void beginBlock (int numSamples) noexcept;
@@ -61,14 +89,27 @@ public:
 private:
     void move (double samples) noexcept;  // along the timeline at the current speed
     void shiftBeats (double beats) noexcept;
+    PositionAnnouncement countedAsTheExtension (PositionAnnouncement) noexcept;
+    void learnArdoursTempoNote (const PositionAnnouncement&, double beatUnitTold) noexcept;
 
     double rate;
+    HostCount count;
     int lastBlock = 0;
     bool announced = false;
     double speed = 0.0;
     double beatUnit = 4.0;
     std::optional<double> frame, beats, barBeat, beatsPerBar, bpm;
     std::optional<int64_t> bar;
+
+    // Ardour: the note value its tempo counts (a quarter until found otherwise), found for the tempo it
+    // announces by comparing the position it told last (`measured`) with the next.
+    struct Told
+    {
+        double frame, quarters, bpm;
+    };
+    double tempoNote = 4.0;
+    std::optional<double> tempoNoteFoundFor;
+    std::optional<Told> measured;
 };
 
 // The index of the plug-in's own time input: JUCE's ports are the audio inputs, the audio outputs, then

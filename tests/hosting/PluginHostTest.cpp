@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "hosting/HostFixture.h"
 #include "hosting/Signals.h"
+#include "hosting/StepJudge.h"
 #include "hosting/TestStates.h"
 #include "model/ParameterHost.h"
 
@@ -490,14 +493,6 @@ struct OnChangePlayHead : juce::AudioPlayHead
     }
 };
 
-// What the host's transport does from a rendered sample on (a multiple of the block).
-struct Change
-{
-    int at;
-    double ppq, bpm;
-    bool playing;
-};
-
 } // namespace
 
 // SHAPE mutes every odd sixteenth; between two changes the host says nothing, so the grid holds only if
@@ -513,7 +508,7 @@ TEST (Lv2Host, FollowsAHostThatTellsThePositionOnlyWhenItChanges)
     struct Song
     {
         const char* name;
-        std::vector<Change> changes;
+        std::vector<TransportChange> changes;  // at multiples of the block
     };
     const Song songs[] = {
         { "plays from the start", { { 0, 0.0, 120.0, true } } },
@@ -531,20 +526,6 @@ TEST (Lv2Host, FollowsAHostThatTellsThePositionOnlyWhenItChanges)
         p->enableAllBuses();
         p->prepareToPlay (rate, block);
         ASSERT_TRUE (restore (*p, stateBlock (oddStepsMutedBank())));
-
-        // The host's own clock, sample by sample: which sixteenth plays, or -1 while stopped.
-        std::vector<int> sixteenth ((size_t) length);
-        {
-            size_t next = 0;
-            Change now = song.changes[0];
-            for (int i = 0; i < length; ++i)
-            {
-                if (next < song.changes.size() && song.changes[next].at == i)
-                    now = song.changes[next++];
-                const double ppq = now.ppq + (now.playing ? (i - now.at) * now.bpm / (60.0 * rate) : 0.0);
-                sixteenth[(size_t) i] = now.playing ? (int) std::floor (ppq * 4.0 + 1e-9) : -1;
-            }
-        }
 
         const auto in = noise (2, length);
         juce::AudioBuffer<float> out (2, length), io (2, block);
@@ -573,31 +554,86 @@ TEST (Lv2Host, FollowsAHostThatTellsThePositionOnlyWhenItChanges)
         }
         p->setPlayHead (nullptr);
 
-        // Every run of one sixteenth (or of the stop), away from its edges.
-        int runs = 0;
-        for (int from = 0; from < length;)
+        EXPECT_GE (expectOddSixteenthsMuted (out, in, sixteenthsPlayed (song.changes, length, rate), kEdge), 9);
+    }
+}
+
+namespace juce
+{
+// The message loop's single step (juce_events); the modal-loop helpers that wrap it are compiled out.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+
+// Runs this process's message loop, which also drives the plug-in's editor through the host's idle calls,
+// until `done` holds or 10 s have passed.
+bool pumpUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
-            int to = from;
-            while (to < length && sixteenth[(size_t) to] == sixteenth[(size_t) from])
-                ++to;
-            const int step = sixteenth[(size_t) from];
-            if (to - from > 2 * kEdge)
-            {
-                ++runs;
-                for (int c = 0; c < 2; ++c)
-                {
-                    SCOPED_TRACE (testing::Message() << "samples " << from << " to " << to << ", sixteenth " << step
-                                                     << ", channel " << c);
-                    if (step >= 0 && step % 2 == 1)
-                        EXPECT_LT (rms (out, c, from + kEdge, to - kEdge), 1e-3 * rms (in, c, from + kEdge, to - kEdge))
-                            << "not muted";
-                    else
-                        EXPECT_LT (maxDifference (out, in, c, from + kEdge, to - kEdge), 1e-4f) << "not the input";
-                }
-            }
-            from = to;
         }
-        EXPECT_GE (runs, 9);
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+// A state block that also carries the editor's scale.
+juce::MemoryBlock withEditorScale (const juce::MemoryBlock& block, double scale)
+{
+    auto xml = stateXml (block);
+    xml->setAttribute ("uiScale", scale);
+    juce::MemoryBlock scaled;
+    juce::AudioProcessor::copyXmlToBinary (*xml, scaled);
+    return scaled;
+}
+
+} // namespace
+
+// JUCE's LV2 host gives the editor the instance it holds (instance-access). The editor must come up on
+// that instance and follow it: it opens at the scale the instance's state holds, takes a new one when a
+// state is restored while it is open, and opens again after closing, while the instance plays. The
+// editor is 1280 by 800 at 100 %.
+TEST (Lv2Host, EditorOpensOnTheInstanceTheHostHoldsAndFollowsIt)
+{
+    ASSERT_TRUE (plugins().lv2.name.isNotEmpty()) << "plug-in not found";
+    auto p = plugins().create (plugins().lv2);
+    ASSERT_NE (p, nullptr) << plugins().error;
+    p->enableAllBuses();
+    p->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (restore (*p, withEditorScale (stateBlock (oddStepsMutedBank()), 0.75)));
+
+    const auto in = noise (2, 512);
+    // Each wait plays a block first.
+    auto playsUntilSized = [&] (juce::Component& c, int w, int h) {
+        return pumpUntil ([&] {
+            TestPlayHead head;
+            render (*p, in, head);
+            return c.getWidth() == w && c.getHeight() == h;
+        });
+    };
+
+    for (const auto& [scale, width, height] : { std::tuple (0.75, 960, 600), std::tuple (1.25, 1600, 1000) })
+    {
+        SCOPED_TRACE (scale);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        EXPECT_TRUE (playsUntilSized (*editor, width, height)) << editor->getWidth() << " x " << editor->getHeight();
+        if (scale == 0.75)
+        {
+            ASSERT_TRUE (restore (*p, withEditorScale (stateBlock (oddStepsMutedBank()), 1.25)));
+            EXPECT_TRUE (playsUntilSized (*editor, 1600, 1000)) << editor->getWidth() << " x " << editor->getHeight();
+        }
+        editor.reset();
+        pumpUntil ([&] { return true; });
     }
 }
 
