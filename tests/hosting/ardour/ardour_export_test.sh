@@ -111,13 +111,17 @@ cat > "$HOME/.config/ardour7/export/host-test.preset" <<XML
 </ExportPreset>
 XML
 
-# Ardour 7.3 corrupts its heap now and then, more often on a loaded machine, whatever plug-in the session
-# holds (its own a-comp and a-reverb as often as this one, and with no code of ours in the process): it
-# aborts in the teardown of an export, while closing the session or on its way out. What a phase leaves
-# is what counts: a phase that printed its last line counts however Ardour ends after it; one that Ardour
-# aborted before that runs again from its start, at most three times. Any other end is judged as it is.
+# Ardour 7.3 corrupts its heap now and then around its exports, whatever plug-in the session holds (also
+# with its own a-comp and a-reverb in place of ours), more often on a loaded machine: glibc then aborts
+# it, mostly while it sets up a second export in the same process or frees an export's channels as it
+# closes the session, now and then inside a first export. Each run of Ardour therefore exports once at
+# most, and prints its last line when its work is saved and its file complete: what it leaves then is
+# what counts, however Ardour ends after that line. A run that ends before its last line fails the test,
+# except an export that glibc aborted on a corrupted heap after the session loaded: that one export runs
+# once more, its log kept. Any other signal, a second abort or an abort in any other phase fails.
+glibc_heap='^(free\(\)|double free or corruption|corrupted (size|double-linked)|munmap_chunk\(\)|malloc\(\)|malloc_consolidate\(\)|realloc\(\)|Fatal glibc error: malloc)'
 run_phase() {
-  local phase="$1" last_line="$2" attempt status
+  local phase="$1" last_line="$2" attempt status heap
   {
     echo "phase = \"$phase\""
     echo "work = \"$work\""
@@ -135,24 +139,25 @@ run_phase() {
     echo "plugin_id = \"$plugin_id\""
     cat "$here/render_session.lua"
   } > "$work/$phase.lua"
-  for attempt in 1 2 3; do
-    case "$phase" in
-      build) rm -rf "$work/session" ;;
-      render) rm -rf "$work/dry" "$work/wet" ;;
-      loop) find "$work/session/interchange" -name '*Rec*' -delete ;;
-    esac
+  for attempt in 1 2; do
     set +e
     (cd "$work" && timeout 600 ardour7-lua "$phase.lua") > "$work/$phase.log" 2>&1
     status=$?
     set -e
     grep -E '^render_session|Error' "$work/$phase.log" || true
     echo "ardour7-lua $phase: exit status $status"
-    if grep -q "^render_session: $last_line" "$work/$phase.log" || [ "$status" -le 128 ]; then
-      return 0
+    grep -q "^render_session: $last_line" "$work/$phase.log" && return 0
+    heap="$(grep -m1 -E "$glibc_heap" "$work/$phase.log" || true)"
+    if [ "$attempt" = 1 ] && [ "$status" = 134 ] && [ -n "$heap" ] && { [ "$phase" = dry ] || [ "$phase" = wet ]; } \
+       && grep -q '^render_session: plug-in ' "$work/$phase.log"; then
+      mv "$work/$phase.log" "$work/$phase-aborted.log"
+      rm -rf "${work:?}/$phase"
+      echo "glibc aborted Ardour in the $phase export: \"$heap\" ($work/$phase-aborted.log); the export runs once more"
+      continue
     fi
-    cp "$work/$phase.log" "$work/$phase-aborted-$attempt.log"
-    echo "Ardour was killed by signal $((status - 128)) before the $phase ended" \
-         "($(grep -m1 -E 'free\(\)|corrupt|double free|munmap' "$work/$phase.log" || echo 'no message')): again"
+    echo "Ardour ended before the $phase was done ($work/$phase.log):"
+    tail -20 "$work/$phase.log"
+    exit 1
   done
 }
 
@@ -193,12 +198,13 @@ if [ "$loop_end" -gt 0 ]; then
   exit
 fi
 
-run_phase render "exported wet"
+run_phase dry "exported dry"
+run_phase wet "exported wet"
 dry="$(find "$work/dry" -name '*.wav' -print -quit 2>/dev/null)"
 wet="$(find "$work/wet" -name '*.wav' -print -quit 2>/dev/null)"
 if [ -z "$dry" ] || [ -z "$wet" ] || [ ! -f "$work/grid.txt" ]; then
   echo "Ardour exported no files"
-  tail -40 "$work/render.log"
+  tail -40 "$work/wet.log"
   exit 1
 fi
 "$kit" check "$dry" "$wet" "$work/grid.txt" "$bpm" "$samples" "$start"

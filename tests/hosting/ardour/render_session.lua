@@ -1,4 +1,4 @@
--- Ardour headless, in two runs of ardour7-lua. The shell script puts `phase`, `work`, `bpm` (quarter notes
+-- Ardour headless, in runs of ardour7-lua. The shell script puts `phase`, `work`, `bpm` (quarter notes
 -- a minute), `tempo_note` (the note Ardour counts its tempo in: 4 or 8), `num` and `den` (the meter),
 -- `rate`, `start`, `samples`, `loop_end`, `loop_passes`, `export_preset`, `format` ("VST3" or "LV2") and
 -- `plugin_id` (the VST3's name or the LV2's URI) in front of this file.
@@ -6,12 +6,12 @@
 -- "build": a session at a tempo that is neither Ardour's nor the plug-in's default, in the meter asked,
 --   with a stereo track whose Timeline Noise (timeline_noise.lua) feeds Frayloom Pro; saved, so that the
 --   script can put the plug-in state it wants into the session, as a saved project carries it.
--- "render": loads that session and exports `samples` from `start` twice, with the plug-in switched
---   off (dry) and on (wet).
+-- "dry" and "wet": load that session and export `samples` from `start` with the plug-in switched off
+--   and on, one export a run.
 -- With `loop_end` above 0 the build also adds a track "Rec" that records the plug-in's output and a
 -- range from `start` to `loop_end`, which the shell script makes the loop; then
 -- "loop": loads the session and plays the loop `loop_passes` times over in real time, recording.
--- Both later phases write grid.txt, "k sample" for each sixteenth line k of Ardour's own tempo map, on
+-- Each later phase writes grid.txt, "k sample" for each sixteenth line k of Ardour's own tempo map, on
 -- which the host kit judges the files.
 
 io.stdout:setvbuf ("no")
@@ -151,10 +151,6 @@ local function export (name)
 	print ("render_session: exported " .. name)
 end
 
-fx:deactivate ()
-export ("dry")
-fx:activate ()
-export ("wet")
-
+if phase == "dry" then fx:deactivate () else fx:activate () end
+export (phase)
 close_session ()
-print ("render_session: done")
