@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Ardour, a host that is not JUCE, loads the built VST3 or LV2 headless: ardour7-lua with the dummy
 # audio back end builds a session at a given tempo and meter (render_session.lua), exports two bars of it
-# from a given sample without and with the plug-in, and frayloom_host_kit judges the two files on
-# Ardour's own sixteenth lines. Everything lives in a scratch HOME under WORK_DIR, and everything that may
+# from a given sample through the plug-in, and frayloom_host_kit judges the file against the noise the
+# session feeds it (timeline_noise.lua), on Ardour's own sixteenth lines. Everything lives in a scratch HOME under WORK_DIR, and everything that may
 # open an X display (the VST3 scanner and Ardour load the plug-in) gets one of the test's own: JUCE falls
 # back to :0.0 when DISPLAY is unset, which may be another test's private server.
 #
@@ -55,15 +55,28 @@ mkdir -p "$work/home"
 work="$(cd "$work" && pwd)"   # Ardour wants an absolute session path
 export HOME="$work/home"
 
-# The test's own X server; -displayfd takes a free display number without a race with other servers.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
+# The test's own X server, on a display number far from the first ones: one that took the first free
+# number would take :0 on a machine without a desktop, where any program that finds no DISPLAY would talk
+# to it and die when it goes. Chosen at random; a number found taken (the server exits without writing
+# it) is tried again. -displayfd says when the server accepts connections.
+xvfb=
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 300); do
+for _ in $(seq 20); do
+  number=$((1000 + (RANDOM * 32768 + RANDOM) % 50000))
+  [ -e "/tmp/.X$number-lock" ] && continue
+  : >"$work/display"
+  Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 300); do
+    grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
   grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.1
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
 done
+grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 [ "$DISPLAY" != ":" ] || { echo "Xvfb gave no display"; exit 1; }
 
@@ -148,7 +161,7 @@ run_phase() {
     echo "ardour7-lua $phase: exit status $status"
     grep -q "^render_session: $last_line" "$work/$phase.log" && return 0
     heap="$(grep -m1 -E "$glibc_heap" "$work/$phase.log" || true)"
-    if [ "$attempt" = 1 ] && [ "$status" = 134 ] && [ -n "$heap" ] && { [ "$phase" = dry ] || [ "$phase" = wet ]; } \
+    if [ "$attempt" = 1 ] && [ "$status" = 134 ] && [ -n "$heap" ] && [ "$phase" = wet ] \
        && grep -q '^render_session: plug-in ' "$work/$phase.log"; then
       mv "$work/$phase.log" "$work/$phase-aborted.log"
       rm -rf "${work:?}/$phase"
@@ -198,13 +211,11 @@ if [ "$loop_end" -gt 0 ]; then
   exit
 fi
 
-run_phase dry "exported dry"
 run_phase wet "exported wet"
-dry="$(find "$work/dry" -name '*.wav' -print -quit 2>/dev/null)"
 wet="$(find "$work/wet" -name '*.wav' -print -quit 2>/dev/null)"
-if [ -z "$dry" ] || [ -z "$wet" ] || [ ! -f "$work/grid.txt" ]; then
+if [ -z "$wet" ] || [ ! -f "$work/grid.txt" ]; then
   echo "Ardour exported no files"
   tail -40 "$work/wet.log"
   exit 1
 fi
-"$kit" check "$dry" "$wet" "$work/grid.txt" "$bpm" "$samples" "$start"
+"$kit" check "$wet" "$work/grid.txt" "$bpm" "$samples" "$start"

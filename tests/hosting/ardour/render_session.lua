@@ -6,8 +6,8 @@
 -- "build": a session at a tempo that is neither Ardour's nor the plug-in's default, in the meter asked,
 --   with a stereo track whose Timeline Noise (timeline_noise.lua) feeds Frayloom Pro; saved, so that the
 --   script can put the plug-in state it wants into the session, as a saved project carries it.
--- "dry" and "wet": load that session and export `samples` from `start` with the plug-in switched off
---   and on, one export a run.
+-- "wet": loads that session and exports `samples` from `start` through the plug-in, as saved (switched
+--   on). The dry signal is Timeline Noise itself, which the host kit computes.
 -- With `loop_end` above 0 the build also adds a track "Rec" that records the plug-in's output and a
 -- range from `start` to `loop_end`, which the shell script makes the loop; then
 -- "loop": loads the session and plays the loop `loop_passes` times over in real time, recording.
@@ -151,6 +151,5 @@ local function export (name)
 	print ("render_session: exported " .. name)
 end
 
-if phase == "dry" then fx:deactivate () else fx:activate () end
 export (phase)
 close_session ()

@@ -5,7 +5,7 @@
 //       given (plain values: run=1 is "Always")
 //   frayloom_host_kit lv2state STATE.ttl [ID=VALUE ...]
 //       puts the same state into the LV2 state Ardour keeps for the plug-in in its session
-//   frayloom_host_kit check DRY.wav WET.wav GRID BPM SAMPLES START
+//   frayloom_host_kit check WET.wav GRID BPM SAMPLES START
 //       judges two exports of the same session, without and with the plug-in active, that begin at
 //       sample START of the timeline
 //   frayloom_host_kit loopcheck LEFT.wav RIGHT.wav GRID BPM LOOP_START LOOP_END
@@ -263,37 +263,30 @@ void addSteps (std::vector<Sixteenth>& steps, const std::vector<int64_t>& lines,
     }
 }
 
-int check (const juce::File& dryFile, const juce::File& wetFile, const juce::File& gridFile, double bpm,
-           int samples, int start)
+// The input is Timeline Noise, whose every sample is known: the dry signal is computed, not exported, so
+// that each case costs Ardour one export and the plug-in is never switched off under a running session.
+int check (const juce::File& wetFile, const juce::File& gridFile, double bpm, int samples, int start)
 {
-    double dryRate = 0.0, wetRate = 0.0;
+    double wetRate = 0.0;
     juce::String error;
-    auto dry = readWav (dryFile, dryRate, error);
-    if (dry == nullptr)
-        return fail (error);
     auto wet = readWav (wetFile, wetRate, error);
     if (wet == nullptr)
         return fail (error);
 
     Verdicts v;
-    v.expect (dryRate == wetRate && wetRate > 0.0, "sample rate " + juce::String (wetRate));
-    v.expect (wet->getNumChannels() == 2 && dry->getNumChannels() == 2, "two channels");
-    v.expect (wet->getNumSamples() == samples && dry->getNumSamples() == samples,
-              "length " + juce::String (wet->getNumSamples()) + " and " + juce::String (dry->getNumSamples())
-                  + " samples, expected " + juce::String (samples));
+    v.expect (wetRate > 0.0, "sample rate " + juce::String (wetRate));
+    v.expect (wet->getNumChannels() == 2, "two channels");
+    v.expect (wet->getNumSamples() == samples, "length " + juce::String (wet->getNumSamples())
+                                                   + " samples, expected " + juce::String (samples));
     const auto lines = readGrid (v, gridFile, bpm, wetRate);
     if (v.failures > 0 || ! lines)
         return 1;
-    v.expect (finite (*dry) && finite (*wet), "every sample finite");
+    v.expect (finite (*wet), "every sample finite");
 
-    // The dry export is the input as the timeline carries it, from sample `start`: what the steps are
-    // placed by.
-    float off = 0.0f;
+    juce::AudioBuffer<float> dry (2, samples);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < samples; ++i)
-            off = std::max (off, std::abs (dry->getSample (c, i) - timelineNoise (start + i, c)));
-    v.expect (off <= 1.0e-6f, "the dry export is the timeline's noise from sample " + juce::String (start)
-                                  + " (largest difference " + juce::String (off) + ")");
+            dry.setSample (c, i, timelineNoise (start + i, c));
 
     std::vector<Sixteenth> steps;
     addSteps (steps, *lines, start, start + samples, 0, false);
@@ -303,9 +296,7 @@ int check (const juce::File& dryFile, const juce::File& wetFile, const juce::Fil
 
     for (int c = 0; c < 2; ++c)
     {
-        const double dryLevel = rms (*dry, c, 0, samples);
-        v.expect (dB (dryLevel) > -40.0, "channel " + juce::String (c) + ": dry input not silent ("
-                                             + juce::String (dB (dryLevel), 1) + " dBFS)");
+        const double dryLevel = rms (dry, c, 0, samples);
         const double wetLevel = rms (*wet, c, 0, samples);
         v.expect (dB (wetLevel) > -40.0, "channel " + juce::String (c) + ": export not silent ("
                                              + juce::String (dB (wetLevel), 1) + " dBFS)");
@@ -479,13 +470,13 @@ int main (int argc, char** argv)
     if (args.size() == 7 && args[0] == "loopcheck")
         return loopCheck (here.getChildFile (args[1]), here.getChildFile (args[2]), here.getChildFile (args[3]),
                           args[4].getDoubleValue(), args[5].getIntValue(), args[6].getIntValue());
-    if (args.size() == 7 && args[0] == "check")
-        return check (here.getChildFile (args[1]), here.getChildFile (args[2]), here.getChildFile (args[3]),
-                      args[4].getDoubleValue(), args[5].getIntValue(), args[6].getIntValue());
+    if (args.size() == 6 && args[0] == "check")
+        return check (here.getChildFile (args[1]), here.getChildFile (args[2]), args[3].getDoubleValue(),
+                      args[4].getIntValue(), args[5].getIntValue());
 
     std::fprintf (stderr, "usage: frayloom_host_kit preset CLASS_ID OUT.vstpreset [ID=VALUE ...]\n"
                           "       frayloom_host_kit lv2state STATE.ttl [ID=VALUE ...]\n"
-                          "       frayloom_host_kit check DRY.wav WET.wav GRID BPM SAMPLES START\n"
+                          "       frayloom_host_kit check WET.wav GRID BPM SAMPLES START\n"
                           "       frayloom_host_kit loopcheck LEFT.wav RIGHT.wav GRID BPM LOOP_START LOOP_END\n");
     return 2;
 }
