@@ -263,48 +263,6 @@ void addSteps (std::vector<Sixteenth>& steps, const std::vector<int64_t>& lines,
     }
 }
 
-// The input is Timeline Noise, whose every sample is known: the dry signal is computed, not exported, so
-// that each case costs Ardour one export and the plug-in is never switched off under a running session.
-int check (const juce::File& wetFile, const juce::File& gridFile, double bpm, int samples, int start)
-{
-    double wetRate = 0.0;
-    juce::String error;
-    auto wet = readWav (wetFile, wetRate, error);
-    if (wet == nullptr)
-        return fail (error);
-
-    Verdicts v;
-    v.expect (wetRate > 0.0, "sample rate " + juce::String (wetRate));
-    v.expect (wet->getNumChannels() == 2, "two channels");
-    v.expect (wet->getNumSamples() == samples, "length " + juce::String (wet->getNumSamples())
-                                                   + " samples, expected " + juce::String (samples));
-    const auto lines = readGrid (v, gridFile, bpm, wetRate);
-    if (v.failures > 0 || ! lines)
-        return 1;
-    v.expect (finite (*wet), "every sample finite");
-
-    juce::AudioBuffer<float> dry (2, samples);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samples; ++i)
-            dry.setSample (c, i, timelineNoise (start + i, c));
-
-    std::vector<Sixteenth> steps;
-    addSteps (steps, *lines, start, start + samples, 0, false);
-    const bool built = shapeBuilt();
-    std::printf ("  %d of the host's sixteenths (%.1f BPM), from sample %d of the timeline\n", (int) steps.size(),
-                 bpm, start);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        const double dryLevel = rms (dry, c, 0, samples);
-        const double wetLevel = rms (*wet, c, 0, samples);
-        v.expect (dB (wetLevel) > -40.0, "channel " + juce::String (c) + ": export not silent ("
-                                             + juce::String (dB (wetLevel), 1) + " dBFS)");
-        judge (v, *wet, c, steps, dryLevel * std::pow (10.0, kOutGainDb / 20.0), dryLevel, built);
-    }
-    return v.failures == 0 ? 0 : 1;
-}
-
 // Where pass `pass` of a loop [loopStart, loopStart + length) lies in one channel of a recording, found
 // from its content: the timeline noise the plug-in passed in its played steps. A real-time recording may
 // begin a period or so early or late (Ardour aligns it by the capture latencies it has worked out when it
@@ -368,6 +326,58 @@ PassPlace findPass (const juce::AudioBuffer<float>& rec, int c, int pass, int64_
             best = { offset, correlation };
     }
     return best;
+}
+
+// The input is Timeline Noise, whose every sample is known: the dry signal is computed, not exported, so
+// that each case costs Ardour one export and the plug-in is never switched off under a running session.
+int check (const juce::File& wetFile, const juce::File& gridFile, double bpm, int samples, int start)
+{
+    double wetRate = 0.0;
+    juce::String error;
+    auto wet = readWav (wetFile, wetRate, error);
+    if (wet == nullptr)
+        return fail (error);
+
+    Verdicts v;
+    v.expect (wetRate > 0.0, "sample rate " + juce::String (wetRate));
+    v.expect (wet->getNumChannels() == 2, "two channels");
+    v.expect (wet->getNumSamples() == samples, "length " + juce::String (wet->getNumSamples())
+                                                   + " samples, expected " + juce::String (samples));
+    const auto lines = readGrid (v, gridFile, bpm, wetRate);
+    if (v.failures > 0 || ! lines)
+        return 1;
+    v.expect (finite (*wet), "every sample finite");
+
+    juce::AudioBuffer<float> dry (2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            dry.setSample (c, i, timelineNoise (start + i, c));
+
+    std::vector<Sixteenth> steps;
+    addSteps (steps, *lines, start, start + samples, 0, false);
+    const bool built = shapeBuilt();
+    std::printf ("  %d of the host's sixteenths (%.1f BPM), from sample %d of the timeline\n", (int) steps.size(),
+                 bpm, start);
+
+    // The export holds the timeline from `start`, each channel its own: told by its content.
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto place = findPass (*wet, c, 0, start, samples, steps);
+        v.expect (place.offset == 0 && place.correlation > 0.9,
+                  "channel " + juce::String (c) + ": the played steps are the input from sample " + juce::String (start)
+                      + " (best match " + juce::String (place.offset) + " samples off, correlation "
+                      + juce::String (place.correlation, 3) + ")");
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const double dryLevel = rms (dry, c, 0, samples);
+        const double wetLevel = rms (*wet, c, 0, samples);
+        v.expect (dB (wetLevel) > -40.0, "channel " + juce::String (c) + ": export not silent ("
+                                             + juce::String (dB (wetLevel), 1) + " dBFS)");
+        judge (v, *wet, c, steps, dryLevel * std::pow (10.0, kOutGainDb / 20.0), dryLevel, built);
+    }
+    return v.failures == 0 ? 0 : 1;
 }
 
 // A recording of the plug-in's output while the host played the loop [loopStart, loopEnd) of its
