@@ -62,14 +62,16 @@ endif()
 # The framework's LV2 writer labels the choice parameters' scale points with normalised values inside a
 # plain range; hosts send what a label carries, so those values must be plain. The plug-in's own time
 # input follows the framework's ports (tools/lv2_time_port.cpp). Both steps run after the framework's own,
-# which writes dsp.ttl at every link of the LV2 binary.
+# which writes dsp.ttl afresh at every link of the LV2 binary; the binary relinks when either tool changes,
+# so that the bundle never keeps what an older tool wrote.
 if(TARGET FrayloomPro_LV2)
   add_executable(lv2_scale_points "${FRAYLOOM_ROOT}/tools/lv2_scale_points.cpp")
   target_link_libraries(lv2_scale_points PRIVATE frayloom_core frayloom_warnings)
-  add_dependencies(FrayloomPro_LV2 lv2_scale_points)
   add_executable(lv2_time_port "${FRAYLOOM_ROOT}/tools/lv2_time_port.cpp")
   target_link_libraries(lv2_time_port PRIVATE frayloom_core frayloom_warnings)
-  add_dependencies(FrayloomPro_LV2 lv2_time_port)
+  add_dependencies(FrayloomPro_LV2 lv2_scale_points lv2_time_port)
+  set_property(TARGET FrayloomPro_LV2 APPEND PROPERTY LINK_DEPENDS
+    "$<TARGET_FILE:lv2_scale_points>" "$<TARGET_FILE:lv2_time_port>")
   add_custom_command(TARGET FrayloomPro_LV2 POST_BUILD
     COMMAND lv2_scale_points "$<TARGET_FILE_DIR:FrayloomPro_LV2>/dsp.ttl"
     COMMAND lv2_time_port "$<TARGET_FILE_DIR:FrayloomPro_LV2>/dsp.ttl"

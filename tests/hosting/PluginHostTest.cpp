@@ -164,6 +164,12 @@ TEST_P (EachFormat, HostSeesThePlugin)
     EXPECT_EQ (desc().name, "Frayloom Pro");
     EXPECT_EQ (desc().manufacturerName, "Frayloom");
     EXPECT_FALSE (desc().isInstrument);
+    // The project's version, as every format carries it (JUCE's LV2 host reads none: lv2_describe_test.sh
+    // reads the bundle's).
+    if (juce::String (GetParam()) == "VST3")
+    {
+        EXPECT_EQ (desc().version, juce::String (FRAYLOOM_VERSION));
+    }
 
     auto p = create();
     ASSERT_NE (p, nullptr) << plugins().error;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # What lilv's tools (lv2ls, lv2info) read from the built LV2 bundle: the plug-in's URI and name,
-# its ports, the features a host must provide, its program; and the parameters the bundle declares.
+# its ports, the features a host must provide, its program; the parameters the bundle declares; its
+# version, which is the project's, and which makes lilv take it over an older copy of the plug-in.
 #
-#   lv2_describe_test.sh BUNDLE_DIR
+#   lv2_describe_test.sh BUNDLE_DIR PROJECT_VERSION
 set -uo pipefail
 
-bundle="${1:?usage: lv2_describe_test.sh BUNDLE_DIR}"
+usage="usage: lv2_describe_test.sh BUNDLE_DIR PROJECT_VERSION"
+bundle="$(cd "${1:?$usage}" && pwd)"
+version="${2:?$usage}"
 uri="urn:frayloom:pro"
 failures=0
 ok() { echo "  ok   $1"; }
@@ -84,6 +87,36 @@ expected_params+=" sliceTrack1 sliceTrack2 sliceTrack3 sliceTrack4 sliceTrack5 s
 for i in $(seq 1 16); do expected_params+=" lane$i"; done
 expected_params+=" macro1 macro2 macro3 macro4 mixMode "
 check "43 writable parameters with their IDs in host order" '[ "$writable" = "$expected_params" ]'
+
+# The version hosts compare: lv2:minorVersion and lv2:microVersion are the project's minor and patch
+# numbers (the major one belongs to the URI), and the release named is the project's.
+IFS=. read -r _ minor micro <<<"$version"
+check "version $version: minorVersion $minor, microVersion $micro, release \"$version\"" \
+  'grep -qx "[[:space:]]*lv2:minorVersion $minor ;" "$dsp" && grep -qx "[[:space:]]*lv2:microVersion $micro ;" "$dsp" &&
+   grep -qx "[[:space:]]*doap:revision \"$version\" ;" "$dsp"'
+
+# An older copy of the plug-in found too, as a user who installed 1.0.0 in ~/.lv2 meets it: lilv keeps one
+# plug-in per URI, the newer by that version, wherever on LV2_PATH each lies. The copy is this bundle as
+# 1.0.0 was: version 0.0, no time input.
+older="$(mktemp -d)"
+trap 'rm -rf "$older"' EXIT
+mkdir -p "$older/old" "$older/new"
+cp -r "$bundle" "$older/old/"
+ln -s "$bundle" "$older/new/$(basename "$bundle")"
+old_dsp="$older/old/$(basename "$bundle")/dsp.ttl"
+sed -i -e 's/^\([[:space:]]*lv2:minorVersion\) [0-9]* ;/\1 0 ;/' -e 's/^\([[:space:]]*lv2:microVersion\) [0-9]* ;/\1 0 ;/' \
+  -e 's/^\([[:space:]]*doap:revision\) "[^"]*" ;/\1 "1.0.0" ;/' "$old_dsp"
+# The time input is the last port: its block closes the port list.
+sed -i -z 's/\t\] , \[\n[^]]*lv2:symbol "time" ;[^]]*\t\] ;/\t] ;/' "$old_dsp"
+check "the older copy: version 0.0, nine ports" \
+  'grep -q "lv2:minorVersion 0 ;" "$old_dsp" && [ "$(grep -c "lv2:index " "$old_dsp")" -eq "$(( $(grep -c "lv2:index " "$dsp") - 1 ))" ] &&
+   ! grep -q "lv2:symbol \"time\"" "$old_dsp"'
+for order in "old new" "new old"; do
+  read -r first second <<<"$order"
+  chosen="$(LV2_PATH="$older/$first:$older/$second" lv2info "$uri" 2>/dev/null)"
+  check "older copy $([ "$first" = old ] && echo before || echo after) this bundle on LV2_PATH: lilv takes this one, with the time input" \
+    'grep -q "^[[:space:]]*Bundle:.*/new/" <<<"$chosen" && grep -q "Symbol:[[:space:]]*time$" <<<"$chosen"'
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$info"

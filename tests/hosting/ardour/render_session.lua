@@ -1,15 +1,18 @@
--- Ardour headless, in two runs of ardour7-lua. The shell script puts `phase`, `work`, `bpm`, `rate`,
--- `start`, `samples`, `export_preset`, `format` ("VST3" or "LV2") and `plugin_id` (the VST3's name or
--- the LV2's URI) in front of this file.
+-- Ardour headless, in runs of ardour7-lua. The shell script puts `phase`, `work`, `bpm` (quarter notes
+-- a minute), `tempo_note` (the note Ardour counts its tempo in: 4 or 8), `num` and `den` (the meter),
+-- `rate`, `start`, `samples`, `loop_end`, `loop_passes`, `export_preset`, `format` ("VST3" or "LV2") and
+-- `plugin_id` (the VST3's name or the LV2's URI) in front of this file.
 --
--- "build": a session at a tempo that is neither Ardour's nor the plug-in's default, with a stereo
---   track whose noise generator feeds Frayloom Pro; saved, so that the script can put the plug-in
---   state it wants into the session, as a saved project carries it.
--- "render": loads that session and exports `samples` from `start` twice, with the plug-in switched
---   off (dry) and on (wet).
+-- "build": a session at a tempo that is neither Ardour's nor the plug-in's default, in the meter asked,
+--   with a stereo track whose Timeline Noise (timeline_noise.lua) feeds Frayloom Pro; saved, so that the
+--   script can put the plug-in state it wants into the session, as a saved project carries it.
+-- "wet": loads that session and exports `samples` from `start` through the plug-in, as saved (switched
+--   on). The dry signal is Timeline Noise itself, which the host kit computes.
 -- With `loop_end` above 0 the build also adds a track "Rec" that records the plug-in's output and a
 -- range from `start` to `loop_end`, which the shell script makes the loop; then
--- "loop": loads the session and plays the loop for `seconds` in real time, recording.
+-- "loop": loads the session and plays the loop `loop_passes` times over in real time, recording.
+-- Each later phase writes grid.txt, "k sample" for each sixteenth line k of Ardour's own tempo map, on
+-- which the host kit judges the files.
 
 io.stdout:setvbuf ("no")
 
@@ -24,15 +27,17 @@ if phase == "build" then
 	if not create_session (work .. "/session", "hosttest", rate) then fail ("no session") end
 
 	local map = Temporal.TempoMap.fetch_writable ()
-	map:set_tempo (Temporal.Tempo (bpm, bpm, 4), Temporal.timepos_t (0))
+	local per_minute = bpm * tempo_note / 4
+	map:set_tempo (Temporal.Tempo (per_minute, per_minute, tempo_note), Temporal.timepos_t (0))
+	map:set_meter (Temporal.Meter (num, den), Temporal.timepos_t (0))
 	Temporal.TempoMap.update (map)
 
 	local tracks = Session:new_audio_track (2, 2, nil, 1, "Loop", ARDOUR.PresentationInfo.max_order,
 	                                        ARDOUR.TrackMode.Normal, true)
 	local track = tracks:front ()
 
-	local noise = ARDOUR.LuaAPI.new_luaproc (Session, "ACE Noise")
-	if noise:isnil () then fail ("no noise generator") end
+	local noise = ARDOUR.LuaAPI.new_luaproc (Session, "Timeline Noise")
+	if noise:isnil () then fail ("no Timeline Noise among Ardour's Lua scripts") end
 	track:add_processor_by_index (noise, 0, nil, true)
 
 	local ptype = (format == "LV2") and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
@@ -53,8 +58,8 @@ if phase == "build" then
 	end
 
 	Session:save_state ("", false, false, false, false, false)
-	close_session ()
 	print ("render_session: built with the " .. format)
+	close_session ()
 	return
 end
 
@@ -72,6 +77,27 @@ for route in Session:get_routes ():iter () do
 end
 if fx == nil then fail ("the session lost the plug-in") end
 
+-- The session holds the meter and the tempo asked; the steps are judged on its own sixteenth lines.
+local tmap = Temporal.TempoMap.read ()
+local meter = tmap:meter_at (Temporal.timepos_t (0))
+local tempo = tmap:tempo_at (Temporal.timepos_t (0))
+print (string.format ("render_session: meter %d/%d, tempo %g %d-notes a minute (%g quarter notes)",
+                      meter:divisions_per_bar (), meter:note_value (), tempo:note_types_per_minute (),
+                      tempo:note_type (), tmap:quarters_per_minute_at (Temporal.timepos_t (0))))
+if meter:divisions_per_bar () ~= num or meter:note_value () ~= den or tempo:note_type () ~= tempo_note
+   or math.abs (tmap:quarters_per_minute_at (Temporal.timepos_t (0)) - bpm) > 1e-9 then
+	fail ("the session's meter or tempo is not the one asked")
+end
+local finish = (loop_end > 0) and loop_end or start + samples
+local grid = io.open (work .. "/grid.txt", "w")
+local k = 0
+repeat
+	local line = tmap:sample_at_beats (Temporal.Beats (k // 4, (k % 4) * 480))
+	grid:write (string.format ("%d %d\n", k, line))
+	k = k + 1
+until line > finish
+grid:close ()
+
 local plugin = fx:to_insert ():plugin (0)
 print ("render_session: plug-in " .. plugin:name () .. " (" .. format .. ") with " .. plugin:parameter_count () .. " parameters")
 if format == "VST3" then
@@ -88,17 +114,30 @@ if phase == "loop" then
 	if loop == nil then fail ("no loop in the session") end
 	print ("render_session: loop from " .. tostring (loop:start ():samples ()) .. " to " .. tostring (loop:_end ():samples ()))
 	local rec = Session:route_by_name ("Rec"):to_track ()
+	for c = 0, 1 do
+		local range = rec:input ():audio (c):public_latency_range (false)
+		print (string.format ("render_session: recording input %d, capture latency %d to %d", c + 1, range.min, range.max))
+	end
 	rec:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
 	Session:request_locate (start, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
 	wait (0.5)
 	Session:maybe_enable_record (false)
 	Session:request_play_loop (true, true)
-	wait (seconds)
+	-- The passes asked and half of one more, however slowly a loaded machine plays them: each pass ends
+	-- with the position going back.
+	local passes, last, deadline = 0, -1, os.time () + 300
+	while os.time () < deadline do
+		wait (0.01)
+		local now = Session:transport_sample ()
+		if now < last then passes = passes + 1 end
+		last = now
+		if passes >= loop_passes and now >= (start + loop_end) / 2 then break end
+	end
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	wait (1.0)
 	Session:save_state ("", false, false, false, false, false)
+	print ("render_session: recorded " .. passes .. " passes of the loop")
 	close_session ()
-	print ("render_session: recorded the loop")
 	return
 end
 
@@ -112,10 +151,5 @@ local function export (name)
 	print ("render_session: exported " .. name)
 end
 
-fx:deactivate ()
-export ("dry")
-fx:activate ()
-export ("wet")
-
+export (phase)
 close_session ()
-print ("render_session: done")
