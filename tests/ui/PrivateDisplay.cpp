@@ -366,6 +366,16 @@ void crashWindowManager()
     }
 }
 
+bool runXrandr (const juce::StringArray& arguments)
+{
+    juce::StringArray command { findProgram ("xrandr") };
+    if (command[0].isEmpty())
+        return false;
+    command.addArray (arguments);
+    juce::ChildProcess xrandr;
+    return xrandr.start (command) && xrandr.waitForProcessToFinish (20000) && xrandr.getExitCode() == 0;
+}
+
 namespace
 {
     void runOn (const PrivateDisplay& display)

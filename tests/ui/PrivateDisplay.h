@@ -61,6 +61,10 @@ bool startWindowManager (const juce::String& windowManager);
 // Ends that window manager at once, as a crash would: what it said on the root window stays there.
 void crashWindowManager();
 
+// Runs xrandr on this process's display with `arguments`, as a user changing the monitors does; true
+// when it did what it was asked.
+bool runXrandr (const juce::StringArray& arguments);
+
 // Runs the current test again on a private display of this size under `windowManager` (empty: none)
 // and expects it to pass there.
 void runOnPrivateDisplay (const juce::String& windowManager, int width = 2560, int height = 1600);
