@@ -40,6 +40,9 @@ public:
 
 private:
     bool startServer (const juce::String& program, const juce::StringArray& args);
+    bool tryServer (const juce::String& path, const juce::String& program, const juce::StringArray& args);
+
+    static constexpr int kFirstDisplay = 1000, kDisplays = 50000, kServerAttempts = 8;
     void startManager (const juce::String& windowManager);
 
     pid_t server = -1, manager = -1;
