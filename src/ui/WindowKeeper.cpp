@@ -8,16 +8,6 @@ namespace nib::ui
 
 namespace
 {
-    // A change the keeper makes to the window, with all it needs to know read beforehand. JUCE writes
-    // its own size hints with it, and ours go back at once (componentMovedOrResized), before the
-    // window manager, which waits meanwhile, can read JUCE's.
-    struct OwnChange
-    {
-        explicit OwnChange (bool& keeping) : flag (keeping, true) {}
-        const juce::ScopedValueSetter<bool> flag;
-        const ScopedServerHold hold;
-    };
-
     // Where JUCE's Standalone app stored its window's corner when it last closed.
     std::optional<juce::Point<int>> storedPlace (juce::Component& window)
     {
@@ -37,6 +27,18 @@ namespace
     {
         return (juce::int32) (now - at) >= 0;
     }
+}
+
+WindowKeeper::OwnChange::OwnChange (WindowKeeper& k)
+    : keeper (k), before (k.heldWindow->getBounds()), flag (k.keeping, true)
+{
+}
+
+WindowKeeper::OwnChange::~OwnChange()
+{
+    if (keeper.heldWindow != nullptr)
+        if (const auto after = keeper.heldWindow->getBounds(); after != before)
+            keeper.asked = Asked { before, after, juce::Time::getMillisecondCounter() + kAnswerMs };
 }
 
 WindowKeeper::Desk WindowKeeper::readDesk()
@@ -136,7 +138,7 @@ void WindowKeeper::keepWindow (bool resized)
 
     if (answer || kept != bounds)
     {
-        const OwnChange change (keeping);
+        const OwnChange change (*this);
         if (answer)
         {
             refusedSize = windowSize;
@@ -158,7 +160,7 @@ void WindowKeeper::makeFirstPicture()
     // back after JUCE's.
     if (auto* peer = heldWindow->getPeer(); peer != nullptr && holdAfterPaint)
     {
-        const OwnChange change (keeping);
+        const OwnChange change (*this);
         peer->repaint (heldWindow->getLocalArea (&editor, juce::Rectangle<int> (0, 0, 1, 1)));
         peer->performAnyPendingRepaintsNow();
     }
@@ -212,7 +214,7 @@ void WindowKeeper::carryOut (Placement p)
     // place the window ends at.
     if (p.corner == heldWindow->getPosition() && p.scale == shownScale)
         return;
-    const OwnChange change (keeping);
+    const OwnChange change (*this);
     if (p.corner != heldWindow->getPosition())
         heldWindow->setTopLeftPosition (p.corner);
     if (p.scale != shownScale)
@@ -378,6 +380,16 @@ void WindowKeeper::componentMovedOrResized (juce::Component&, bool wasMoved, boo
     if (keeping)
         return restoreHints();
 
+    // A notice that shows the window as it was before the keeper's last change came late; the window
+    // manager's answer is still to come.
+    if (asked.has_value())
+    {
+        if (heldWindow->getBounds() == asked->after)
+            asked.reset();
+        else if (heldWindow->getBounds() == asked->before && ! reached (juce::Time::getMillisecondCounter(), asked->until))
+            return;
+    }
+
     // A move the app made itself, where JUCE wrote its hints too, stands: the window is no longer
     // held where it opened, and opens there should its frame become known only now.
     if (const auto own = windowSizeAround (editorSizeAt (shownScale));
@@ -421,6 +433,16 @@ void WindowKeeper::tick()
     watchFrame();
     settle();
     followMonitors();
+
+    // A change the window manager has not carried out in this time, the window still as it was before
+    // it, is its answer after all: the window is kept as at any other size it is given.
+    if (asked.has_value() && reached (juce::Time::getMillisecondCounter(), asked->until))
+    {
+        const bool asBefore = heldWindow != nullptr && heldWindow->getBounds() == asked->before;
+        asked.reset();
+        if (asBefore)
+            keepWindow (true);
+    }
 
     // JUCE drops a window's picture after 3 s without painting and places the window again when it
     // makes the next one, which under a framing window manager moved the window down by the frame's

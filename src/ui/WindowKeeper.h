@@ -50,6 +50,24 @@ private:
     };
     static Desk readDesk();
 
+    // A change the keeper makes to the window, with all it needs to know read beforehand. JUCE writes
+    // its own size hints with it, and ours go back at once (componentMovedOrResized), before the
+    // window manager, which waits meanwhile, can read JUCE's.
+    class OwnChange
+    {
+    public:
+        explicit OwnChange (WindowKeeper&);
+        ~OwnChange();
+
+    private:
+        WindowKeeper& keeper;
+        const juce::Rectangle<int> before;
+        const juce::ScopedValueSetter<bool> flag;
+        const ScopedServerHold hold;
+
+        JUCE_DECLARE_NON_COPYABLE (OwnChange)
+    };
+
     // Where the window's own corner goes and the scale it shows.
     struct Placement
     {
@@ -82,7 +100,7 @@ private:
     float takenScale = 1.0f;   // the stored scale, as chosen
     float shownScale = 1.0f;
     juce::Component* heldWindow = nullptr;
-    bool holdAfterPaint = false;
+    bool holdAfterPaint = false;   // JUCE has yet to make the window's first picture, where it places it again
     bool keeping = false;
     juce::Point<int> refusedSize;   // a window size the editor has already answered with its own
     juce::uint32 lastPicture = 0;   // when the window last painted or kept its picture
@@ -113,6 +131,18 @@ private:
     std::optional<juce::uint32> followEnd;     // until when a new work area counts as the monitors'
     bool placeOnMonitorNext = false;           // JUCE has been told where the window is: place it next tick
     static constexpr juce::uint32 kMonitorsQuietMs = 300, kFollowMonitorsMs = 5000;
+
+    // The keeper's last change to the window's place or size, until the window manager's answer shows
+    // it. JUCE takes the window's place and size from the X server as it is when a notice arrives, so a
+    // notice that was on its way as the keeper made its change shows the window as it was before,
+    // until the window manager has carried the change out: that is not its answer.
+    struct Asked
+    {
+        juce::Rectangle<int> before, after;
+        juce::uint32 until;
+    };
+    std::optional<Asked> asked;
+    static constexpr juce::uint32 kAnswerMs = 1000;
 
     // The window manager's frame, once it has framed the shown window (none: not yet).
     std::optional<juce::BorderSize<int>> frame;

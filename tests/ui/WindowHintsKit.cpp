@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -266,6 +267,7 @@ struct SmallWindowManager::Run
     juce::uint32 mapped = 0;
     bool acted = false, dropping = false, dropped = false;
     std::atomic<int> requestsSinceMapped { 0 };
+    std::deque<std::pair<juce::uint32, juce::Rectangle<int>>> late;   // what to carry out when
 
     void place (juce::Rectangle<int> r, int above)
     {
@@ -282,7 +284,13 @@ struct SmallWindowManager::Run
         {
             x11->xMoveResizeWindow (display, client, r.getX(), r.getY(), (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
         }
-        // A framed window hears from its manager where it stands on the screen.
+        tell();
+    }
+
+    // A framed window hears from its manager where it stands on the screen.
+    void tell()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
         XEvent notice {};
         notice.xconfigure.type = ConfigureNotify;
         notice.xconfigure.event = notice.xconfigure.window = client;
@@ -351,6 +359,12 @@ struct SmallWindowManager::Run
             }
             if (mapped != 0)
                 ++requestsSinceMapped;
+            if (way == Way::answersLate && mapped != 0)
+            {
+                tell();
+                late.push_back ({ juce::Time::getMillisecondCounter() + 300, asked });
+                return;
+            }
             if (way == Way::dropsAfterResize && ! dropped && asked.getWidth() != area.getWidth())
                 dropping = true;
             place (asked, dropping ? 0 : title);
@@ -380,6 +394,8 @@ struct SmallWindowManager::Run
                 }
                 continue;
             }
+            for (; ! late.empty() && juce::Time::getMillisecondCounter() >= late.front().first; late.pop_front())
+                place (late.front().second, 0);
             if (! acted && mapped != 0 && juce::Time::getMillisecondCounter() - mapped >= 1000)
             {
                 acted = true;

@@ -98,6 +98,9 @@ public:
         movesUnframed,     // frames no window, and moves it to `to` a second after mapping it (as a user could)
         framesLate,        // frames it a second after mapping it, with a title of `title` rows above it
         framesAtOnce,      // frames it as it maps it, with a title of `title` rows above it
+        answersLate,       // frames no window, carries out what the window asks once it has been mapped a
+                           // moment (0.3 s) later, and meanwhile sends it a notice of where it stands, as
+                           // one on its way from an earlier request would come
         dropsAfterResize,  // frames it at once, and reads the places asked for with its first resize as the
                            // frame's corner, so that it ends lower by its title (as twm does when it reads the
                            // size hints JUCE writes)

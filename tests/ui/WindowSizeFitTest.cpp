@@ -202,6 +202,21 @@ namespace
     {
         return *std::find_if (std::begin (kSteps), std::end (kSteps), [percent] (const auto& s) { return s.percent == percent; });
     }
+
+    // A SIZE step chosen as the user does, from the menu.
+    struct SizeMenu
+    {
+        explicit SizeMenu (App& app) : content (app.editor->content), mouse (content) {}
+        void choose (int percent)
+        {
+            mouse.click (mouse.centreOf (content.sizeChip));
+            menus.choose (percent);
+        }
+
+        nib::ui::Content& content;
+        uitest::MenuCapture menus;
+        uitest::Mouse mouse;
+    };
 }
 
 TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackInside)
@@ -215,14 +230,8 @@ TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackIn
     App app (1.0f);
     ASSERT_NE (app.editor, nullptr);
     ASSERT_NE (app.settle (p.windowManager, 1.0f, screen), nullptr);
-    auto& c = app.editor->content;
-    uitest::MenuCapture menus;
-    uitest::Mouse mouse (c);
-    const auto choose = [&] (int percent)
-    {
-        mouse.click (mouse.centreOf (c.sizeChip));
-        menus.choose (percent);
-    };
+    SizeMenu size (app);
+    const auto choose = [&] (int percent) { size.choose (percent); };
 
     // The smaller step, and the window in the screen's bottom right corner.
     const auto f = app.frame;
@@ -263,6 +272,43 @@ INSTANTIATE_TEST_SUITE_P (SmallScreens, StandaloneWindowPlaceGrowth,
                               return nameOf (info.param.windowManager, info.param.width, info.param.height) + "_"
                                    + std::to_string (info.param.from) + "_to_" + std::to_string (info.param.to);
                           });
+
+TEST (StandaloneWindowLateNotices, AStepPastTheScreensEdgeGoesStraightInsideThoughANoticeFromBeforeComesLate)
+{
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({}, 1366, 768);
+
+    // A window manager that carries out what the window asks a moment later, and meanwhile sends it a
+    // notice of where it still stands: JUCE reads the window's place and size from the server as it
+    // is when a notice comes, so for that moment the window is, for the app, as it was before.
+    uitest::SmallWindowManager manager (uitest::SmallWindowManager::Way::answersLate, 0);
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning)) << "the window manager did not start";
+    App app (1.0f);
+    ASSERT_NE (app.editor, nullptr);
+    SizeMenu size (app);
+    const auto choose = [&] (int percent) { size.choose (percent); };
+    const auto stands = [&] (const R& at)
+    {
+        return uitest::waitFor ([&] { return uitest::windowArea (*app.window) == at && app.window->getBounds() == at; });
+    };
+
+    // 75 % in the screen's bottom right corner, put there by the app itself; then 85 %, which reaches
+    // past both edges and goes inside, 1366 - 1090 = 276 columns in and 768 - 738 = 30 rows down.
+    const R corner75 (404, 110, 962, 658), corner85 (276, 30, 1090, 738);
+    ASSERT_TRUE (uitest::waitFor ([&] { return ! uitest::windowArea (*app.window).isEmpty(); }));
+    choose (75);
+    ASSERT_TRUE (uitest::waitFor ([&] { return app.editorIs (stepOf (75)) && uitest::windowArea (*app.window).getWidth() == 962; }));
+    app.window->setTopLeftPosition (corner75.getPosition());
+    ASSERT_TRUE (stands (corner75)) << uitest::windowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
+    uitest::pumpMessages (1000);
+
+    uitest::FrameTrail trail (*app.window);
+    choose (85);
+    EXPECT_TRUE (stands (corner85)) << uitest::windowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
+    uitest::pumpMessages (1000);
+    EXPECT_TRUE (app.editorIs (stepOf (85))) << app.editor->getWidth() << " x " << app.editor->getHeight();
+    EXPECT_EQ (trail.places(), (std::vector { corner75.getPosition(), corner85.getPosition() }));
+}
 
 namespace
 {
