@@ -157,10 +157,11 @@ void WindowKeeper::makeFirstPicture()
     // have moved it yet; made once it is shown (late, when the app is slow to start), it may be a place
     // the window manager or the user has just moved the window from without JUCE having heard of it
     // yet, and would undo that move. A pixel of the editor is enough, and its paint puts our hints
-    // back after JUCE's.
+    // back after JUCE's. No window manager reads the hints of a window not yet mapped, so the server
+    // is not held while the whole picture is drawn, which takes a while.
     if (auto* peer = heldWindow->getPeer(); peer != nullptr && holdAfterPaint)
     {
-        const OwnChange change (*this);
+        const juce::ScopedValueSetter<bool> flag (keeping, true);
         peer->repaint (heldWindow->getLocalArea (&editor, juce::Rectangle<int> (0, 0, 1, 1)));
         peer->performAnyPendingRepaintsNow();
     }

@@ -450,17 +450,19 @@ namespace
         std::atomic<bool> held { false };
         std::vector<std::vector<Atom>> properties;   // read in each hold
         std::vector<int> others;                     // other answers waited for in each hold
+        std::vector<int> drawn;                      // pictures drawn in each hold
     } spyRecord;
 
     bool heldBy (::Display* display) { return display == spyRecord.app && spyRecord.held; }
 
-    // One entry of JUCE's table of Xlib's functions, swapped for one that counts the answers the app
-    // waits for while it holds the server.
-    template <typename Function, Function juce::X11Symbols::*entry>
+    // One entry of JUCE's table of Xlib's functions, swapped for one that counts the calls the app
+    // makes while it holds the server: answers it waits for, or pictures it draws.
+    using Count = std::vector<int> SpyRecord::*;
+    template <typename Function, Function juce::X11Symbols::*entry, Count count = &SpyRecord::others>
     struct Counted;
 
-    template <typename Result, typename... Args, Result (*juce::X11Symbols::*entry) (::Display*, Args...)>
-    struct Counted<Result (*) (::Display*, Args...), entry>
+    template <typename Result, typename... Args, Result (*juce::X11Symbols::*entry) (::Display*, Args...), Count count>
+    struct Counted<Result (*) (::Display*, Args...), entry, count>
     {
         static inline Result (*original) (::Display*, Args...) = nullptr;
 
@@ -469,7 +471,7 @@ namespace
             if (heldBy (display))
             {
                 const std::lock_guard<std::mutex> lock (spyRecord.lock);
-                ++spyRecord.others.back();
+                ++(spyRecord.*count).back();
             }
             return original (display, args...);
         }
@@ -488,7 +490,9 @@ namespace
     using CountedAnswers = std::tuple<Counted<X::XGetGeometry, &X::xGetGeometry>, Counted<X::XQueryTree, &X::xQueryTree>,
                                       Counted<X::XTranslateCoordinates, &X::xTranslateCoordinates>, Counted<X::XSync, &X::xSync>,
                                       Counted<X::XGetWindowAttributes, &X::xGetWindowAttributes>,
-                                      Counted<X::XQueryPointer, &X::xQueryPointer>, Counted<X::XInternAtom, &X::xInternAtom>>;
+                                      Counted<X::XQueryPointer, &X::xQueryPointer>, Counted<X::XInternAtom, &X::xInternAtom>,
+                                      Counted<X::XPutImage, &X::xPutImage, &SpyRecord::drawn>,
+                                      Counted<X::XShmPutImage, &X::xShmPutImage, &SpyRecord::drawn>>;
 
     X::XGrabServer originalGrab = nullptr;
     X::XUngrabServer originalUngrab = nullptr;
@@ -501,6 +505,7 @@ namespace
             const std::lock_guard<std::mutex> lock (spyRecord.lock);
             spyRecord.properties.emplace_back();
             spyRecord.others.push_back (0);
+            spyRecord.drawn.push_back (0);
             spyRecord.held = true;
         }
         return originalGrab (display);
@@ -534,6 +539,7 @@ ServerHoldSpy::ServerHoldSpy()
         spyRecord.app = xws->getDisplay();
         spyRecord.properties.clear();
         spyRecord.others.clear();
+        spyRecord.drawn.clear();
     }
     originalGrab = std::exchange (x11->xGrabServer, spyGrab);
     originalUngrab = std::exchange (x11->xUngrabServer, spyUngrab);
@@ -577,6 +583,7 @@ std::vector<ServerHoldSpy::Hold> ServerHoldSpy::holds() const
     {
         Hold hold;
         hold.otherAnswers = spyRecord.others[i];
+        hold.picturesDrawn = spyRecord.drawn[i];
         for (const auto atom : spyRecord.properties[i])
             if (auto* name = x11->xGetAtomName (ownDisplay(), atom))
             {

@@ -132,6 +132,7 @@ public:
     {
         juce::StringArray propertiesRead;
         int otherAnswers = 0;   // geometries, trees, coordinates, syncs, attributes, the pointer
+        int picturesDrawn = 0;  // images put into a window
     };
     std::vector<Hold> holds() const;
 

@@ -1,7 +1,8 @@
 // The Standalone app's window holds the X server only around its own changes to the window and the
 // size hints it writes back after JUCE's: what a change needs to know of the desktop (the work area,
-// read from every window the window manager keeps) is read before the hold, as every other program,
-// the window manager and any compositor among them, waits while the server is held.
+// read from every window the window manager keeps) is read before the hold, and no picture is drawn
+// in it, as every other program, the window manager and any compositor among them, waits while the
+// server is held.
 
 #include "PrivateDisplay.h"
 #include "WindowStandaloneApp.h"
@@ -37,6 +38,10 @@ TEST (StandaloneWindowServerHold, TheDeskIsReadBeforeTheServerIsHeld)
         ASSERT_TRUE (uitest::waitFor ([&] { return app.editorIs (step) && workArea.contains (uitest::framedWindowArea (*app.window)); }))
             << step.percent << " %: " << uitest::framedWindowArea (*app.window).toString();
     }
-    EXPECT_GE (spy.holds().size(), 4u);
+    const auto holds = spy.holds();
+    EXPECT_GE (holds.size(), 4u);
     EXPECT_EQ (spy.askedBeyondTheChange(), juce::StringArray());
+    // Drawing the window's picture, its first above all, takes far longer than any change.
+    for (size_t i = 0; i < holds.size(); ++i)
+        EXPECT_EQ (holds[i].picturesDrawn, 0) << "hold " << i + 1 << " of " << holds.size();
 }
