@@ -40,7 +40,8 @@ TEST (StandaloneWindowServerHold, TheDeskIsReadBeforeTheServerIsHeld)
     }
     const auto holds = spy.holds();
     EXPECT_GE (holds.size(), 4u);
-    EXPECT_EQ (spy.askedBeyondTheChange(), juce::StringArray());
+    const auto asked = spy.askedBeyondTheChange();
+    EXPECT_TRUE (asked.isEmpty()) << asked.joinIntoString ("\n");
     // Drawing the window's picture, its first above all, takes far longer than any change.
     for (size_t i = 0; i < holds.size(); ++i)
         EXPECT_EQ (holds[i].picturesDrawn, 0) << "hold " << i + 1 << " of " << holds.size();
