@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace nib::ui
 {
@@ -42,6 +43,27 @@ juce::Rectangle<int> keptInside (juce::Rectangle<int> window, juce::Rectangle<in
     { return size >= length ? start : juce::jlimit (start, start + length - size, pos); };
     return window.withPosition (limit (window.getX(), window.getWidth(), area.getX(), area.getWidth()),
                                 limit (window.getY(), window.getHeight(), area.getY(), area.getHeight()));
+}
+
+int monitorOf (const std::vector<juce::Rectangle<int>>& monitors, juce::Rectangle<int> window)
+{
+    int found = -1;
+    juce::int64 most = 0, nearest = std::numeric_limits<juce::int64>::max();
+    const auto centre = window.getCentre();
+    for (size_t i = 0; i < monitors.size(); ++i)
+    {
+        const auto on = monitors[i].getIntersection (window);
+        const auto area = (juce::int64) on.getWidth() * on.getHeight();
+        const auto to = monitors[i].getConstrainedPoint (centre) - centre;
+        const auto distance = (juce::int64) to.x * to.x + (juce::int64) to.y * to.y;
+        if (area > most || (most == 0 && area == 0 && distance < nearest))
+        {
+            found = (int) i;
+            most = area;
+            nearest = distance;
+        }
+    }
+    return found;
 }
 
 namespace

@@ -26,6 +26,10 @@ float fittedScale (float wanted, juce::Rectangle<int> area, juce::BorderSize<int
 // left corner (and so its title bar) at the area's.
 juce::Rectangle<int> keptInside (juce::Rectangle<int> window, juce::Rectangle<int> area);
 
+// The monitor a window is on: the one it lies most on, else (on none) the one nearest to its centre;
+// -1 where there are none.
+int monitorOf (const std::vector<juce::Rectangle<int>>& monitors, juce::Rectangle<int> window);
+
 // What a panel keeps clear of other windows along one edge of the whole screen: `width` rows or
 // columns in from that edge, over the columns or rows `start` to `end` (both included) along it.
 struct Strut

@@ -1,8 +1,5 @@
 #include "ui/WindowKeeper.h"
 
-#include "ui/WindowFit.h"
-#include "ui/WindowSize.h"
-
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
@@ -11,16 +8,6 @@ namespace nib::ui
 
 namespace
 {
-    // A change the keeper makes to the window. JUCE writes its own size hints with it, and ours go
-    // back at once (componentMovedOrResized), before the window manager, which waits meanwhile, can
-    // read JUCE's.
-    struct OwnChange
-    {
-        explicit OwnChange (bool& keeping) : flag (keeping, true) {}
-        const juce::ScopedValueSetter<bool> flag;
-        const ScopedServerHold hold;
-    };
-
     // Where JUCE's Standalone app stored its window's corner when it last closed.
     std::optional<juce::Point<int>> storedPlace (juce::Component& window)
     {
@@ -34,6 +21,29 @@ namespace
             }
         return {};
     }
+
+    // Whether the time `at` has come, on a millisecond clock that wraps.
+    bool reached (juce::uint32 now, juce::uint32 at)
+    {
+        return (juce::int32) (now - at) >= 0;
+    }
+}
+
+WindowKeeper::OwnChange::OwnChange (WindowKeeper& k)
+    : keeper (k), before (k.heldWindow->getBounds()), flag (k.keeping, true)
+{
+}
+
+WindowKeeper::OwnChange::~OwnChange()
+{
+    if (keeper.heldWindow != nullptr)
+        if (const auto after = keeper.heldWindow->getBounds(); after != before)
+            keeper.asked = Asked { before, after, juce::Time::getMillisecondCounter() + kAnswerMs };
+}
+
+WindowKeeper::Desk WindowKeeper::readDesk()
+{
+    return { reservedByWindowManager() };
 }
 
 WindowKeeper::WindowKeeper (juce::Component& e, std::function<void (float)> s)
@@ -77,6 +87,7 @@ void WindowKeeper::holdWindow()
         heldWindow = window;
         frame.reset();
         frameWatchStart = 0;
+        holdAfterPaint = heldWindow != nullptr;
         if (heldWindow != nullptr)
         {
             heldWindow->addComponentListener (this);
@@ -85,40 +96,75 @@ void WindowKeeper::holdWindow()
         }
     }
     keepWindow();
-    holdAfterPaint = heldWindow != nullptr;
 }
 
 void WindowKeeper::keepWindow (bool resized)
 {
     if (heldWindow == nullptr || keeping)
         return;
-    const OwnChange change (keeping);
 
-    // Until the window is shown, JUCE may still place it elsewhere (centred on its screen, or where it
-    // stood last time, kept on the screen at a size it is about to lose): it goes back to its opening
-    // place, at the size that fits there.
-    if (! heldWindow->isVisible())
-        placeWindow (true);
+    const bool shown = heldWindow->isVisible();
+    const auto desk = shown && ! resized ? Desk() : readDesk();
+    if (! shown)
+    {
+        // Until the window is shown, JUCE may still place it elsewhere (centred on its screen, or where
+        // it stood last time, kept on the screen at a size it is about to lose): it goes back to its
+        // opening place, at the size that fits there.
+        if (const auto p = placement (true, desk))
+            carryOut (*p);
+        makeFirstPicture();
+    }
 
     // A window manager that sized the window anyway squeezed the editor with it: the editor asks for
     // its own size again, once for each size it is given (one that insists, a tiling one, would
     // otherwise answer every request with its size again).
     const auto own = editorSizeAt (shownScale);
     const juce::Point<int> windowSize (heldWindow->getWidth(), heldWindow->getHeight());
-    if (editor.getWidth() == own.x && editor.getHeight() == own.y)
+    const bool squeezed = editor.getWidth() != own.x || editor.getHeight() != own.y;
+    if (! squeezed)
         refusedSize = {};
-    else if (windowSize != refusedSize)
-    {
-        refusedSize = windowSize;
-        editor.setSize (own.x, own.y);
-    }
+    const bool answer = squeezed && windowSize != refusedSize;
 
     // A window whose size changed (by the editor, or by the window manager, whose notice may also come
     // late and show the window as it was a moment ago) stays on its screen; one the user moves goes
     // where it is put.
-    if (resized && heldWindow->isVisible())
-        keepInside();
+    auto bounds = heldWindow->getBounds();
+    if (answer)
+        bounds.setSize (windowSizeAround (own).x, windowSizeAround (own).y);
+    auto kept = bounds;
+    if (resized && shown)
+        if (const auto area = workAreaAround (bounds, desk); ! area.isEmpty())
+            kept = insideWorkArea (bounds, area);
+
+    if (answer || kept != bounds)
+    {
+        const OwnChange change (*this);
+        if (answer)
+        {
+            refusedSize = windowSize;
+            editor.setSize (own.x, own.y);
+        }
+        if (kept.getPosition() != heldWindow->getPosition())
+            heldWindow->setTopLeftPosition (kept.getPosition());
+    }
     holdWindowSize();
+}
+
+void WindowKeeper::makeFirstPicture()
+{
+    // JUCE places the window again, at the place it has for it, as it makes the window's first
+    // picture. Made while the window is hidden, that is still where the window is, as no one else can
+    // have moved it yet; made once it is shown (late, when the app is slow to start), it may be a place
+    // the window manager or the user has just moved the window from without JUCE having heard of it
+    // yet, and would undo that move. A pixel of the editor is enough, and its paint puts our hints
+    // back after JUCE's. No window manager reads the hints of a window not yet mapped, so the server
+    // is not held while the whole picture is drawn, which takes a while.
+    if (auto* peer = heldWindow->getPeer(); peer != nullptr && holdAfterPaint)
+    {
+        const juce::ScopedValueSetter<bool> flag (keeping, true);
+        peer->repaint (heldWindow->getLocalArea (&editor, juce::Rectangle<int> (0, 0, 1, 1)));
+        peer->performAnyPendingRepaintsNow();
+    }
 }
 
 void WindowKeeper::holdWindowSize()
@@ -142,16 +188,15 @@ juce::Point<int> WindowKeeper::windowSizeAround (juce::Point<int> editorSize) co
     return { heldWindow->getWidth() - editor.getWidth() + editorSize.x, heldWindow->getHeight() - editor.getHeight() + editorSize.y };
 }
 
-juce::Point<int> WindowKeeper::placeWindow (bool opening)
+std::optional<WindowKeeper::Placement> WindowKeeper::placement (bool opening, const Desk& desk) const
 {
     const auto now = heldWindow->getBounds();
-    const auto area = workAreaAround (opening && openingCorner.has_value() ? now.withPosition (*openingCorner) : now);
+    const auto area = workAreaAround (opening && openingCorner.has_value() ? now.withPosition (*openingCorner) : now, desk);
     if (area.isEmpty())
-        return now.getPosition();
+        return {};
 
     // The window at the scale that fits, whole in the work area with the window manager's frame: at
-    // its opening place, or moved no further than it takes. The place goes out before the size, so
-    // that every request the window manager gets names the place the window ends at.
+    // its opening place, or moved no further than it takes.
     const float scale = fittedScale (takenScale, area, aroundEditor());
     const auto size = windowSizeAround (editorSizeAt (scale));
     auto bounds = now.withSize (size.x, size.y);
@@ -161,19 +206,20 @@ juce::Point<int> WindowKeeper::placeWindow (bool opening)
         bounds = openingCorner.has_value() ? bounds.withPosition (*openingCorner)
                                            : around.subtractedFrom (around.addedTo (bounds).withCentre (area.getCentre()));
     }
-    bounds = insideWorkArea (bounds, area);
-    if (bounds.getPosition() != now.getPosition())
-        heldWindow->setTopLeftPosition (bounds.getPosition());
-    if (scale != shownScale)
-        showScale (scale);
-    return bounds.getPosition();
+    return Placement { insideWorkArea (bounds, area).getPosition(), scale };
 }
 
-void WindowKeeper::keepInside()
+void WindowKeeper::carryOut (Placement p)
 {
-    if (const auto area = workArea(); ! area.isEmpty())
-        if (const auto kept = insideWorkArea (heldWindow->getBounds(), area); kept != heldWindow->getBounds())
-            heldWindow->setTopLeftPosition (kept.getPosition());
+    // The place goes out before the size, so that every request the window manager gets names the
+    // place the window ends at.
+    if (p.corner == heldWindow->getPosition() && p.scale == shownScale)
+        return;
+    const OwnChange change (*this);
+    if (p.corner != heldWindow->getPosition())
+        heldWindow->setTopLeftPosition (p.corner);
+    if (p.scale != shownScale)
+        showScale (p.scale);
 }
 
 juce::Rectangle<int> WindowKeeper::insideWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area) const
@@ -199,15 +245,15 @@ void WindowKeeper::watchFrame()
         frame = juce::BorderSize<int>();
     if (! frame.has_value())
         return;
+
+    const auto p = placement (framed, readDesk());
+    if (p.has_value())
+        carryOut (*p);
+    if (framed)
     {
-        const OwnChange change (keeping);
-        const auto place = placeWindow (framed);
-        if (framed)
-        {
-            settlingAt = place;
-            settledTicks = 0;
-            settleEnd = now + kSettleMs;
-        }
+        settlingAt = p.has_value() ? p->corner : heldWindow->getPosition();
+        settledTicks = 0;
+        settleEnd = now + kSettleMs;
     }
     keepWindow();
 }
@@ -229,41 +275,76 @@ void WindowKeeper::settle()
     // What JUCE heard late of the window's last sizes is not the window manager's answer.
     settledTicks = 0;
     refusedSize = {};
-    {
-        const OwnChange change (keeping);
-        placeWindow (true);
-    }
+    if (const auto p = placement (true, readDesk()))
+        carryOut (*p);
     keepWindow();
 }
 
-juce::Rectangle<int> WindowKeeper::workArea() const
+void WindowKeeper::followMonitors()
 {
-    return heldWindow != nullptr ? workAreaAround (heldWindow->getBounds()) : juce::Rectangle<int>();
+    if (desktop == nullptr)
+        desktop = std::make_unique<DesktopWatch>();
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto heard = desktop->heard();
+    if (heard.monitors)
+        followEnd = now + kFollowMonitorsMs;
+    if (heard.monitors || (heard.workArea && followEnd.has_value() && ! reached (now, *followEnd)))
+        monitorsDue = now + kMonitorsQuietMs;
+
+    if (placeOnMonitorNext)
+    {
+        placeOnMonitorNext = false;
+        keepOnMonitor();
+    }
+    else if (monitorsDue.has_value() && reached (now, *monitorsDue))
+    {
+        // JUCE's displays as the monitors are now (JUCE offers them read-only, but finds them again on
+        // request, as when its scale changes), and its place for the window as the X server has it: a
+        // notice it is owed comes with the events the next tick hands it first.
+        monitorsDue.reset();
+        const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).refresh();
+        if (heldWindow != nullptr && tellWhereWindowIs (*heldWindow))
+            placeOnMonitorNext = true;
+        else
+            keepOnMonitor();
+    }
 }
 
-juce::Rectangle<int> WindowKeeper::workAreaAround (juce::Rectangle<int> window) const
+void WindowKeeper::keepOnMonitor()
+{
+    // As the window would open where it stands, on the monitor it is most on (or nearest, on none):
+    // where the window manager has put it whole there at that size already, it stays.
+    if (heldWindow == nullptr)
+        return;
+    if (const auto p = placement (false, readDesk()))
+    {
+        carryOut (*p);
+        openingCorner = p->corner;
+    }
+    settlingAt.reset();
+    keepWindow();
+}
+
+juce::Rectangle<int> WindowKeeper::workAreaAround (juce::Rectangle<int> window, const Desk& desk) const
 {
     // The work area of the monitor the window is on: the monitor less the panels the window manager
     // keeps clear of windows there (JUCE gives the whole monitor as its user area on Linux).
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForRect (window);
-    if (display == nullptr)
-        return {};
-    const auto reserved = reservedByWindowManager();
-    if (! reserved.has_value())
-        return display->userArea;
-
     std::vector<juce::Rectangle<int>> monitors;
-    int primary = 0, shown = 0;
+    int primary = 0;
     for (const auto& d : displays.displays)
     {
         if (d.isMain)
             primary = (int) monitors.size();
-        if (&d == display)
-            shown = (int) monitors.size();
         monitors.push_back (displays.logicalToPhysical (d.totalArea, &d));
     }
-    return displays.physicalToLogical (monitorWorkAreas (monitors, primary, *reserved)[(size_t) shown], display);
+    const int shown = monitorOf (monitors, displays.logicalToPhysical (window));
+    if (shown < 0)
+        return {};
+    const auto& display = displays.displays.getReference (shown);
+    if (! desk.reserved.has_value())
+        return display.userArea;
+    return displays.physicalToLogical (monitorWorkAreas (monitors, primary, *desk.reserved)[(size_t) shown], &display);
 }
 
 juce::BorderSize<int> WindowKeeper::aroundEditor() const
@@ -281,7 +362,7 @@ float WindowKeeper::scaleShownFor (float stored) const
         return stored;
     if (stored == takenScale)
         return shownScale;
-    const auto area = workArea();
+    const auto area = workAreaAround (heldWindow->getBounds(), readDesk());
     return area.isEmpty() ? stored : fittedScale (stored, area, aroundEditor());
 }
 
@@ -289,7 +370,7 @@ bool WindowKeeper::fitsScreen (float scale) const
 {
     if (heldWindow == nullptr)
         return true;
-    const auto area = workArea();
+    const auto area = workAreaAround (heldWindow->getBounds(), readDesk());
     return area.isEmpty() || fitsIn (area, aroundEditor(), scale);
 }
 
@@ -299,6 +380,16 @@ void WindowKeeper::componentMovedOrResized (juce::Component&, bool wasMoved, boo
     // go back at once, before a window manager can read JUCE's.
     if (keeping)
         return restoreHints();
+
+    // A notice that shows the window as it was before the keeper's last change came late; the window
+    // manager's answer is still to come.
+    if (asked.has_value())
+    {
+        if (heldWindow->getBounds() == asked->after)
+            asked.reset();
+        else if (heldWindow->getBounds() == asked->before && ! reached (juce::Time::getMillisecondCounter(), asked->until))
+            return;
+    }
 
     // A move the app made itself, where JUCE wrote its hints too, stands: the window is no longer
     // held where it opened, and opens there should its frame become known only now.
@@ -325,10 +416,8 @@ void WindowKeeper::choose (float scale)
         return showScale (scale);
 
     // The window keeps its place where the new size fits there, else moves back inside.
-    {
-        const OwnChange change (keeping);
-        placeWindow (false);
-    }
+    if (const auto p = placement (false, readDesk()))
+        carryOut (*p);
     keepWindow();
 }
 
@@ -344,6 +433,17 @@ void WindowKeeper::tick()
         return;
     watchFrame();
     settle();
+    followMonitors();
+
+    // A change the window manager has not carried out in this time, the window still as it was before
+    // it, is its answer after all: the window is kept as at any other size it is given.
+    if (asked.has_value() && reached (juce::Time::getMillisecondCounter(), asked->until))
+    {
+        const bool asBefore = heldWindow != nullptr && heldWindow->getBounds() == asked->before;
+        asked.reset();
+        if (asBefore)
+            keepWindow (true);
+    }
 
     // JUCE drops a window's picture after 3 s without painting and places the window again when it
     // makes the next one, which under a framing window manager moved the window down by the frame's
@@ -351,6 +451,8 @@ void WindowKeeper::tick()
     // clock: a loaded message thread calls the timer less often than asked, and JUCE makes up no
     // missed call. After a longer stall the picture may be gone already, and the next paint holds the
     // window again.
+    if (heldWindow == nullptr)
+        return;
     if (const auto now = juce::Time::getMillisecondCounter(); now - lastPicture >= kFlushMs)
     {
         if (now - lastPicture < kPictureDroppedMs)

@@ -299,6 +299,124 @@ std::optional<Reserved> reservedByWindowManager()
 #endif
 }
 
+bool tellWhereWindowIs (juce::Component& window)
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto w = nativeWindowOf (window);
+    if (w.peer == nullptr)
+        return false;
+    auto* x11 = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (! x11->xGetGeometry (w.display, w.handle, &root, &x, &y, &width, &height, &border, &depth)
+        || ! x11->xTranslateCoordinates (w.display, w.handle, root, 0, 0, &x, &y, &child))
+        return false;
+    if (juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (x, y)) == w.peer->getBounds().getPosition())
+        return false;
+
+    // Xlib's own, which JUCE's table of its functions lacks; the library is the one JUCE loaded.
+    using PutBackEvent = int (*) (::Display*, XEvent*);
+    static const auto putBack = []
+    {
+        static juce::DynamicLibrary xlib;
+        return xlib.open ("libX11.so.6") ? reinterpret_cast<PutBackEvent> (xlib.getFunction ("XPutBackEvent")) : nullptr;
+    }();
+    if (putBack == nullptr)
+        return false;
+    XEvent notice {};
+    notice.xconfigure.type = ConfigureNotify;
+    notice.xconfigure.send_event = True;
+    notice.xconfigure.display = w.display;
+    notice.xconfigure.event = notice.xconfigure.window = w.handle;
+    notice.xconfigure.x = x;
+    notice.xconfigure.y = y;
+    notice.xconfigure.width = (int) width;
+    notice.xconfigure.height = (int) height;
+    putBack (w.display, &notice);
+    return true;
+#else
+    juce::ignoreUnused (window);
+    return false;
+#endif
+}
+
+#if JUCE_LINUX || JUCE_BSD
+struct DesktopWatch::Connection
+{
+    juce::DynamicLibrary randr;   // outlives the connection, which calls into it as it closes
+    ::Display* display = nullptr;
+    int randrEvents = -1;         // RandR's first event number, once it is listened to
+    Atom workArea = None;
+
+    ~Connection()
+    {
+        if (display != nullptr)
+            juce::X11Symbols::getInstance()->xCloseDisplay (display);
+    }
+};
+
+DesktopWatch::DesktopWatch()
+{
+    // The display JUCE connected to, as it names it.
+    if (appDisplay() == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto c = std::make_unique<Connection>();
+    const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0.0");
+    if ((c->display = x11->xOpenDisplay ((name.isEmpty() ? juce::String (":0.0") : name).toRawUTF8())) == nullptr)
+        return;
+    const auto root = x11->xDefaultRootWindow (c->display);
+
+    using QueryExtension = Bool (*) (::Display*, int*, int*);
+    using SelectInput = void (*) (::Display*, ::Window, int);
+    if (c->randr.open ("libXrandr.so.2"))
+    {
+        const auto query = reinterpret_cast<QueryExtension> (c->randr.getFunction ("XRRQueryExtension"));
+        const auto select = reinterpret_cast<SelectInput> (c->randr.getFunction ("XRRSelectInput"));
+        int events = 0, errors = 0;
+        if (query != nullptr && select != nullptr && query (c->display, &events, &errors))
+        {
+            select (c->display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+            c->randrEvents = events;
+        }
+    }
+    x11->xSelectInput (c->display, root, PropertyChangeMask);
+    c->workArea = x11->xInternAtom (c->display, "_NET_WORKAREA", False);
+    x11->xFlush (c->display);
+    connection = std::move (c);
+}
+
+DesktopWatch::~DesktopWatch() = default;
+
+DesktopWatch::Heard DesktopWatch::heard()
+{
+    Heard heard;
+    if (connection == nullptr)
+        return heard;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto& c = *connection;
+    while (x11->xPending (c.display) > 0)
+    {
+        XEvent event {};
+        x11->xNextEvent (c.display, &event);
+        if (c.randrEvents >= 0 && event.type >= c.randrEvents && event.type < c.randrEvents + RRNumberEvents)
+            heard.monitors = true;
+        else if (event.type == PropertyNotify && event.xproperty.atom == c.workArea)
+            heard.workArea = true;
+    }
+    return heard;
+}
+#else
+struct DesktopWatch::Connection
+{
+};
+DesktopWatch::DesktopWatch() = default;
+DesktopWatch::~DesktopWatch() = default;
+DesktopWatch::Heard DesktopWatch::heard() { return {}; }
+#endif
+
 void dispatchWaitingWindowEvents()
 {
 #if JUCE_LINUX || JUCE_BSD

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <optional>
 
 namespace nib::ui
@@ -54,6 +55,36 @@ std::optional<juce::BorderSize<int>> windowManagerFrame (juce::Component& window
 // manages there), in physical pixels. None where no window manager runs. Asks the X server, a few
 // times for each window it manages, so only where the window is fitted or placed.
 std::optional<Reserved> reservedByWindowManager();
+
+// Whether JUCE's place for a desktop window is where the X server has it. Where it is not (a window
+// manager that moves the window without the notice a client is owed, as icewm does when a monitor
+// goes), hands JUCE that notice, which it takes with the next events it reads (see
+// dispatchWaitingWindowEvents), and returns true. Asks the X server.
+bool tellWhereWindowIs (juce::Component& window);
+
+// Hears when the monitors change (RandR's notices: an output turned off or on, a mode changed, a
+// monitor added) and when the window manager announces another work area; JUCE keeps its displays as
+// it found them and hears neither. Listens on an X connection of its own, from which it only reads
+// what has come: it never waits for the X server, also while the server is held.
+class DesktopWatch
+{
+public:
+    DesktopWatch();
+    ~DesktopWatch();
+
+    struct Heard
+    {
+        bool monitors = false, workArea = false;
+    };
+    // What has come since the last call.
+    Heard heard();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+
+    JUCE_DECLARE_NON_COPYABLE (DesktopWatch)
+};
 
 // JUCE reads its X connection only when the connection's socket turns readable, but any Xlib call
 // that waits for an answer (JUCE's own mouse polling and its minimised check on every move, a

@@ -145,8 +145,31 @@ bool PrivateDisplay::startServer (const juce::String& program, const juce::Strin
         return false;
     }
 
-    // The server picks a free display itself and writes its number once it accepts connections. What
-    // it says goes to a file that lives in memory only, read should it not start.
+    // A display number of its own, far from the first ones: a server that takes the first free
+    // number takes :0 on a machine without a desktop, where any program that finds no DISPLAY (JUCE,
+    // inside a host, falls back to :0) would talk to it, and die when it goes. Chosen at random, so
+    // that test processes starting servers at once (two helpers' runs among them) rarely pick the
+    // same; one that finds its number taken tries another.
+    juce::Random random (juce::Time::getHighResolutionTicks() ^ ((juce::int64) getpid() << 32));
+    problem = "no free display number among those tried";
+    for (int attempt = 0; attempt < kServerAttempts; ++attempt)
+    {
+        const int number = kFirstDisplay + random.nextInt (kDisplays);
+        if (juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+            continue;
+        juce::StringArray withNumber { ":" + juce::String (number) };
+        withNumber.addArray (args);
+        if (tryServer (path, program, withNumber))
+            return true;
+    }
+    return false;
+}
+
+bool PrivateDisplay::tryServer (const juce::String& path, const juce::String& program, const juce::StringArray& args)
+{
+    problem = {};
+    // The server writes its number once it accepts connections. What it says goes to a file that
+    // lives in memory only, read should it not start.
     int fds[2];
     if (pipe (fds) != 0)
     {
@@ -364,6 +387,16 @@ void crashWindowManager()
         waitpid (startedManager, nullptr, 0);
         startedManager = -1;
     }
+}
+
+bool runXrandr (const juce::StringArray& arguments)
+{
+    juce::StringArray command { findProgram ("xrandr") };
+    if (command[0].isEmpty())
+        return false;
+    command.addArray (arguments);
+    juce::ChildProcess xrandr;
+    return xrandr.start (command) && xrandr.waitForProcessToFinish (20000) && xrandr.getExitCode() == 0;
 }
 
 namespace

@@ -40,6 +40,9 @@ public:
 
 private:
     bool startServer (const juce::String& program, const juce::StringArray& args);
+    bool tryServer (const juce::String& path, const juce::String& program, const juce::StringArray& args);
+
+    static constexpr int kFirstDisplay = 1000, kDisplays = 50000, kServerAttempts = 8;
     void startManager (const juce::String& windowManager);
 
     pid_t server = -1, manager = -1;
@@ -60,6 +63,10 @@ bool startWindowManager (const juce::String& windowManager);
 
 // Ends that window manager at once, as a crash would: what it said on the root window stays there.
 void crashWindowManager();
+
+// Runs xrandr on this process's display with `arguments`, as a user changing the monitors does; true
+// when it did what it was asked.
+bool runXrandr (const juce::StringArray& arguments);
 
 // Runs the current test again on a private display of this size under `windowManager` (empty: none)
 // and expects it to pass there.

@@ -6,8 +6,13 @@
 
 #include <poll.h>
 
+#include <array>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace uitest
 {
@@ -190,6 +195,22 @@ bool framedByWindowManager (juce::Component& window)
     return top != 0 && top != handle;
 }
 
+void moveFrameUntold (juce::Component& window, int x, int y)
+{
+    ::Window handle = 0, root = 0;
+    auto* display = displayOf (window, handle);
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Window ignored = 0;
+    int fx = 0, fy = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (const auto frame = display != nullptr ? topLevelOf (display, handle, root) : 0;
+        frame != 0 && x11->xGetGeometry (display, frame, &ignored, &fx, &fy, &width, &height, &border, &depth))
+    {
+        x11->xMoveResizeWindow (display, frame, x, y, width, height);
+        x11->xSync (display, False);
+    }
+}
+
 SizeAnswer requestWindowSize (juce::Component& window, int width, int height)
 {
     ::Window handle = 0;
@@ -245,6 +266,8 @@ struct SmallWindowManager::Run
     juce::Rectangle<int> area;   // the client's own, in the root window's coordinates
     juce::uint32 mapped = 0;
     bool acted = false, dropping = false, dropped = false;
+    std::atomic<int> requestsSinceMapped { 0 };
+    std::deque<std::pair<juce::uint32, juce::Rectangle<int>>> late;   // what to carry out when
 
     void place (juce::Rectangle<int> r, int above)
     {
@@ -261,7 +284,13 @@ struct SmallWindowManager::Run
         {
             x11->xMoveResizeWindow (display, client, r.getX(), r.getY(), (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
         }
-        // A framed window hears from its manager where it stands on the screen.
+        tell();
+    }
+
+    // A framed window hears from its manager where it stands on the screen.
+    void tell()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
         XEvent notice {};
         notice.xconfigure.type = ConfigureNotify;
         notice.xconfigure.event = notice.xconfigure.window = client;
@@ -301,7 +330,7 @@ struct SmallWindowManager::Run
                 x11->xGetGeometry (display, client, &ignored, &x, &y, &w, &h, &border, &depth);
                 area = { x, y, (int) w, (int) h };
                 mapped = juce::Time::getMillisecondCounter();
-                if (way == Way::dropsAfterResize)
+                if (way == Way::dropsAfterResize || way == Way::framesAtOnce)
                     frameClient();
             }
             x11->xMapWindow (display, window);
@@ -326,6 +355,14 @@ struct SmallWindowManager::Run
             {
                 x11->xMoveResizeWindow (display, r.window, asked.getX(), asked.getY(), (unsigned int) asked.getWidth(),
                                         (unsigned int) asked.getHeight());
+                return;
+            }
+            if (mapped != 0)
+                ++requestsSinceMapped;
+            if (way == Way::answersLate && mapped != 0)
+            {
+                tell();
+                late.push_back ({ juce::Time::getMillisecondCounter() + 300, asked });
                 return;
             }
             if (way == Way::dropsAfterResize && ! dropped && asked.getWidth() != area.getWidth())
@@ -357,6 +394,8 @@ struct SmallWindowManager::Run
                 }
                 continue;
             }
+            for (; ! late.empty() && juce::Time::getMillisecondCounter() >= late.front().first; late.pop_front())
+                place (late.front().second, 0);
             if (! acted && mapped != 0 && juce::Time::getMillisecondCounter() - mapped >= 1000)
             {
                 acted = true;
@@ -396,6 +435,166 @@ SmallWindowManager::~SmallWindowManager()
         juce::X11Symbols::getInstance()->xCloseDisplay (run->display);
 }
 
+int SmallWindowManager::requestsSinceMapped() const
+{
+    return run->requestsSinceMapped;
+}
+
+namespace
+{
+    // What the spy has seen: the app's connection, whether the app holds the server, and each hold.
+    struct SpyRecord
+    {
+        std::mutex lock;
+        ::Display* app = nullptr;
+        std::atomic<bool> held { false };
+        std::vector<std::vector<Atom>> properties;   // read in each hold
+        std::vector<int> others;                     // other answers waited for in each hold
+        std::vector<int> drawn;                      // pictures drawn in each hold
+    } spyRecord;
+
+    bool heldBy (::Display* display) { return display == spyRecord.app && spyRecord.held; }
+
+    // One entry of JUCE's table of Xlib's functions, swapped for one that counts the calls the app
+    // makes while it holds the server: answers it waits for, or pictures it draws.
+    using Count = std::vector<int> SpyRecord::*;
+    template <typename Function, Function juce::X11Symbols::*entry, Count count = &SpyRecord::others>
+    struct Counted;
+
+    template <typename Result, typename... Args, Result (*juce::X11Symbols::*entry) (::Display*, Args...), Count count>
+    struct Counted<Result (*) (::Display*, Args...), entry, count>
+    {
+        static inline Result (*original) (::Display*, Args...) = nullptr;
+
+        static Result call (::Display* display, Args... args)
+        {
+            if (heldBy (display))
+            {
+                const std::lock_guard<std::mutex> lock (spyRecord.lock);
+                ++(spyRecord.*count).back();
+            }
+            return original (display, args...);
+        }
+
+        static void install()
+        {
+            auto& slot = juce::X11Symbols::getInstance()->*entry;
+            original = slot;
+            slot = call;
+        }
+
+        static void remove() { juce::X11Symbols::getInstance()->*entry = original; }
+    };
+
+    using X = juce::X11Symbols;
+    using CountedAnswers = std::tuple<Counted<X::XGetGeometry, &X::xGetGeometry>, Counted<X::XQueryTree, &X::xQueryTree>,
+                                      Counted<X::XTranslateCoordinates, &X::xTranslateCoordinates>, Counted<X::XSync, &X::xSync>,
+                                      Counted<X::XGetWindowAttributes, &X::xGetWindowAttributes>,
+                                      Counted<X::XQueryPointer, &X::xQueryPointer>, Counted<X::XInternAtom, &X::xInternAtom>,
+                                      Counted<X::XPutImage, &X::xPutImage, &SpyRecord::drawn>,
+                                      Counted<X::XShmPutImage, &X::xShmPutImage, &SpyRecord::drawn>>;
+
+    X::XGrabServer originalGrab = nullptr;
+    X::XUngrabServer originalUngrab = nullptr;
+    X::XGetWindowProperty originalProperty = nullptr;
+
+    int spyGrab (::Display* display)
+    {
+        if (display == spyRecord.app)
+        {
+            const std::lock_guard<std::mutex> lock (spyRecord.lock);
+            spyRecord.properties.emplace_back();
+            spyRecord.others.push_back (0);
+            spyRecord.drawn.push_back (0);
+            spyRecord.held = true;
+        }
+        return originalGrab (display);
+    }
+
+    int spyUngrab (::Display* display)
+    {
+        if (display == spyRecord.app)
+            spyRecord.held = false;
+        return originalUngrab (display);
+    }
+
+    int spyProperty (::Display* display, ::Window window, Atom property, long offset, long length, Bool remove, Atom type,
+                     Atom* actualType, int* actualFormat, unsigned long* items, unsigned long* after, unsigned char** data)
+    {
+        if (heldBy (display))
+        {
+            const std::lock_guard<std::mutex> lock (spyRecord.lock);
+            spyRecord.properties.back().push_back (property);
+        }
+        return originalProperty (display, window, property, offset, length, remove, type, actualType, actualFormat, items, after, data);
+    }
+}
+
+ServerHoldSpy::ServerHoldSpy()
+{
+    auto* xws = juce::XWindowSystem::getInstance();
+    auto* x11 = juce::X11Symbols::getInstance();
+    {
+        const std::lock_guard<std::mutex> lock (spyRecord.lock);
+        spyRecord.app = xws->getDisplay();
+        spyRecord.properties.clear();
+        spyRecord.others.clear();
+        spyRecord.drawn.clear();
+    }
+    originalGrab = std::exchange (x11->xGrabServer, spyGrab);
+    originalUngrab = std::exchange (x11->xUngrabServer, spyUngrab);
+    originalProperty = std::exchange (x11->xGetWindowProperty, spyProperty);
+    std::apply ([] (auto... counted) { (decltype (counted)::install(), ...); }, CountedAnswers {});
+}
+
+ServerHoldSpy::~ServerHoldSpy()
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    x11->xGrabServer = originalGrab;
+    x11->xUngrabServer = originalUngrab;
+    x11->xGetWindowProperty = originalProperty;
+    std::apply ([] (auto... counted) { (decltype (counted)::remove(), ...); }, CountedAnswers {});
+    spyRecord.app = nullptr;
+}
+
+juce::StringArray ServerHoldSpy::askedBeyondTheChange() const
+{
+    juce::StringArray asked;
+    const auto all = holds();
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        juce::StringArray read;
+        for (const auto& property : all[i].propertiesRead)
+            if (property != "WM_STATE")
+                read.addIfNotAlreadyThere (property);
+        if (! read.isEmpty() || all[i].otherAnswers > 0)
+            asked.add ("hold " + juce::String ((int) i + 1) + " of " + juce::String ((int) all.size()) + ": " + read.joinIntoString (" ")
+                       + (all[i].otherAnswers > 0 ? " and " + juce::String (all[i].otherAnswers) + " other answers" : juce::String()));
+    }
+    return asked;
+}
+
+std::vector<ServerHoldSpy::Hold> ServerHoldSpy::holds() const
+{
+    std::vector<Hold> holds;
+    const std::lock_guard<std::mutex> lock (spyRecord.lock);
+    auto* x11 = juce::X11Symbols::getInstance();
+    for (size_t i = 0; i < spyRecord.properties.size(); ++i)
+    {
+        Hold hold;
+        hold.otherAnswers = spyRecord.others[i];
+        hold.picturesDrawn = spyRecord.drawn[i];
+        for (const auto atom : spyRecord.properties[i])
+            if (auto* name = x11->xGetAtomName (ownDisplay(), atom))
+            {
+                hold.propertiesRead.add (name);
+                x11->xFree (name);
+            }
+        holds.push_back (hold);
+    }
+    return holds;
+}
+
 bool windowManagerRunning()
 {
     auto* display = ownDisplay();
@@ -409,58 +608,123 @@ bool windowManagerRunning()
         && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-void showPanel (Edge edge, int thickness, juce::Rectangle<int> monitor)
+namespace
+{
+    // The panel along `edge` of `monitor` (empty: the whole screen), and what it keeps clear of other
+    // windows: left, right, top, bottom, counted from the whole screen's edges as the screen is now,
+    // then the start and end of each edge's span.
+    std::pair<juce::Rectangle<int>, std::array<long, 12>> panelPlace (::Display* display, Edge edge, int thickness, juce::Rectangle<int> monitor)
+    {
+        // The screen as it is now: Xlib's own figures are those it found on connecting.
+        auto* x11 = juce::X11Symbols::getInstance();
+        ::Window ignored = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        x11->xGetGeometry (display, x11->xDefaultRootWindow (display), &ignored, &x, &y, &width, &height, &border, &depth);
+        const juce::Rectangle<int> whole (0, 0, (int) width, (int) height);
+        if (monitor.isEmpty())
+            monitor = whole;
+        std::array<long, 12> strut {};
+        switch (edge)
+        {
+            case Edge::top:
+                strut[2] = monitor.getY() + thickness;
+                strut[8] = monitor.getX();
+                strut[9] = monitor.getRight() - 1;
+                return { monitor.withHeight (thickness), strut };
+            case Edge::bottom:
+                strut[3] = whole.getBottom() - monitor.getBottom() + thickness;
+                strut[10] = monitor.getX();
+                strut[11] = monitor.getRight() - 1;
+                return { monitor.withTop (monitor.getBottom() - thickness), strut };
+            case Edge::left:
+                strut[0] = monitor.getX() + thickness;
+                strut[4] = monitor.getY();
+                strut[5] = monitor.getBottom() - 1;
+                return { monitor.withWidth (thickness), strut };
+        }
+        return {};
+    }
+
+    void sayPanel (::Display* display, ::Window panel, PanelKind kind, juce::Rectangle<int> at, const std::array<long, 12>& strut)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        const auto atom = [&] (const char* name) { return x11->xInternAtom (display, name, False); };
+        if (kind != PanelKind::oldStrut)
+            x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                                  reinterpret_cast<const unsigned char*> (strut.data()), 12);
+        x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                              reinterpret_cast<const unsigned char*> (strut.data()), 4);
+        if (auto* hints = x11->xAllocSizeHints())
+        {
+            // A panel stands where it says, not where the window manager would put a new window.
+            hints->flags = USPosition | USSize;
+            hints->x = at.getX();
+            hints->y = at.getY();
+            hints->width = at.getWidth();
+            hints->height = at.getHeight();
+            x11->xSetWMNormalHints (display, panel, hints);
+            x11->xFree (hints);
+        }
+    }
+}
+
+unsigned long showPanel (Edge edge, int thickness, juce::Rectangle<int> monitor, PanelKind kind)
 {
     auto* display = ownDisplay();
     if (display == nullptr)
-        return;
+        return 0;
     auto* x11 = juce::X11Symbols::getInstance();
-    const int screen = x11->xDefaultScreen (display);
-    const auto root = x11->xRootWindow (display, screen);
-    const int screenHeight = x11->xDisplayHeight (display, screen);
-    if (monitor.isEmpty())
-        monitor = { 0, 0, x11->xDisplayWidth (display, screen), screenHeight };
-    const int y = edge == Edge::top ? monitor.getY() : monitor.getBottom() - thickness;
+    const auto root = x11->xDefaultRootWindow (display);
+    const auto [at, strut] = panelPlace (display, edge, thickness, monitor);
 
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0x404040;
-    const auto panel = x11->xCreateWindow (display, root, monitor.getX(), y, (unsigned int) monitor.getWidth(), (unsigned int) thickness, 0,
+    const auto panel = x11->xCreateWindow (display, root, at.getX(), at.getY(), (unsigned int) at.getWidth(), (unsigned int) at.getHeight(), 0,
                                            CopyFromParent, InputOutput, nullptr, CWBackPixel, &attributes);
     const auto atom = [&] (const char* name) { return x11->xInternAtom (display, name, False); };
     const auto dock = atom ("_NET_WM_WINDOW_TYPE_DOCK");
     x11->xChangeProperty (display, panel, atom ("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*> (&dock), 1);
-    // Left, right, top, bottom, counted from the whole screen's edges, then the start and end of each
-    // edge's span.
-    long strut[12] {};
-    if (edge == Edge::top)
+    // On every desktop, as panels ask to be (all ones); the window manager puts one that does not ask
+    // on the desktop shown.
+    if (kind != PanelKind::oneDesktop)
     {
-        strut[2] = y + thickness;
-        strut[8] = monitor.getX();
-        strut[9] = monitor.getRight() - 1;
+        const long everyDesktop = 0xffffffffL;
+        x11->xChangeProperty (display, panel, atom ("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                              reinterpret_cast<const unsigned char*> (&everyDesktop), 1);
     }
-    else
-    {
-        strut[3] = screenHeight - y;
-        strut[10] = monitor.getX();
-        strut[11] = monitor.getRight() - 1;
-    }
-    x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
-                          reinterpret_cast<const unsigned char*> (strut), 12);
-    x11->xChangeProperty (display, panel, atom ("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
-                          reinterpret_cast<const unsigned char*> (strut), 4);
-    if (auto* hints = x11->xAllocSizeHints())
-    {
-        // A panel stands where it says, not where the window manager would put a new window.
-        hints->flags = USPosition | USSize;
-        hints->x = monitor.getX();
-        hints->y = y;
-        hints->width = monitor.getWidth();
-        hints->height = thickness;
-        x11->xSetWMNormalHints (display, panel, hints);
-        x11->xFree (hints);
-    }
+    sayPanel (display, panel, kind, at, strut);
     x11->xMapWindow (display, panel);
+    x11->xSync (display, False);
+    return panel;
+}
+
+void placePanel (unsigned long panel, Edge edge, int thickness, juce::Rectangle<int> monitor)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr || panel == 0)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto [at, strut] = panelPlace (display, edge, thickness, monitor);
+    sayPanel (display, (::Window) panel, PanelKind::sticky, at, strut);
+    x11->xMoveResizeWindow (display, (::Window) panel, at.getX(), at.getY(), (unsigned int) at.getWidth(), (unsigned int) at.getHeight());
+    x11->xSync (display, False);
+}
+
+void showOtherWindows (int count)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto root = x11->xDefaultRootWindow (display);
+    for (int i = 0; i < count; ++i)
+    {
+        XSetWindowAttributes attributes {};
+        x11->xMapWindow (display, x11->xCreateWindow (display, root, 20 + (i % 50) * 5, 20 + (i % 40) * 5, 200, 100, 0, CopyFromParent,
+                                                      InputOutput, nullptr, 0, &attributes));
+    }
     x11->xSync (display, False);
 }
 
@@ -481,6 +745,20 @@ void announceWorkArea (juce::Rectangle<int> area)
         areas.insert (areas.end(), { area.getX(), area.getY(), area.getWidth(), area.getHeight() });
     x11->xChangeProperty (display, root, x11->xInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*> (areas.data()), (int) areas.size());
+    x11->xSync (display, False);
+}
+
+void publishWorkAreas (const std::vector<juce::Rectangle<int>>& areas)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    std::vector<long> values;
+    for (const auto& a : areas)
+        values.insert (values.end(), { a.getX(), a.getY(), a.getWidth(), a.getHeight() });
+    x11->xChangeProperty (display, x11->xDefaultRootWindow (display), x11->xInternAtom (display, "_GTK_WORKAREAS_D0", False), XA_CARDINAL,
+                          32, PropModeReplace, reinterpret_cast<const unsigned char*> (values.data()), (int) values.size());
     x11->xSync (display, False);
 }
 

@@ -209,3 +209,36 @@ TEST (PrivateDisplay, SaysWhyTheServerDidNotStart)
     EXPECT_TRUE (problem.startsWith ("Xvfb did not start (exit code 1)")) << problem;
     EXPECT_TRUE (problem.contains ("Cannot establish any listening sockets")) << problem;
 }
+
+TEST (PrivateDisplay, StartsFarFromTheFirstDisplaysAndTriesAnotherWhereOneIsTaken)
+{
+    // A server first on the PATH that finds the first display it is given taken, as Xvfb says it, and
+    // is Xvfb after that; it notes each display it is given.
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("frayloom-busy-xvfb", {}, false);
+    ASSERT_TRUE (dir.createDirectory());
+    const auto asked = dir.getChildFile ("asked"), taken = dir.getChildFile ("taken");
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto server = dir.getChildFile ("Xvfb");
+    server.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do case $a in :*) echo \"$a\" >> '" + asked.getFullPathName() + "';; esac; done\nif [ ! -e '" + taken.getFullPathName()
+                                + "' ]; then\n  touch '" + taken.getFullPathName()
+                                + "'\n  echo '(EE) Server is already active for display' >&2\n  exit 1\nfi\nPATH='" + path + "' exec Xvfb \"$@\"\n",
+                            false, false, "\n");
+    server.setExecutePermission (true);
+    setenv ("PATH", (dir.getFullPathName() + ":" + path).toRawUTF8(), 1);
+    juce::String name, problem;
+    {
+        const uitest::PrivateDisplay display ({});
+        name = display.name;
+        problem = display.problem;
+    }
+    setenv ("PATH", path.toRawUTF8(), 1);
+    const auto numbers = juce::StringArray::fromLines (asked.loadFileAsString().trim());
+    dir.deleteRecursively();
+
+    EXPECT_TRUE (problem.isEmpty()) << problem;
+    ASSERT_EQ (numbers.size(), 2) << numbers.joinIntoString (" ");
+    EXPECT_NE (numbers[0], numbers[1]);
+    EXPECT_EQ (name, numbers[1]);
+    for (const auto& number : numbers)
+        EXPECT_GE (number.fromFirstOccurrenceOf (":", false, false).getIntValue(), 1000) << number;
+}

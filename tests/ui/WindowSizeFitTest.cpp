@@ -202,6 +202,21 @@ namespace
     {
         return *std::find_if (std::begin (kSteps), std::end (kSteps), [percent] (const auto& s) { return s.percent == percent; });
     }
+
+    // A SIZE step chosen as the user does, from the menu.
+    struct SizeMenu
+    {
+        explicit SizeMenu (App& app) : content (app.editor->content), mouse (content) {}
+        void choose (int percent)
+        {
+            mouse.click (mouse.centreOf (content.sizeChip));
+            menus.choose (percent);
+        }
+
+        nib::ui::Content& content;
+        uitest::MenuCapture menus;
+        uitest::Mouse mouse;
+    };
 }
 
 TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackInside)
@@ -215,14 +230,8 @@ TEST_P (StandaloneWindowPlaceGrowth, AStepPastTheScreensEdgeMovesTheWindowBackIn
     App app (1.0f);
     ASSERT_NE (app.editor, nullptr);
     ASSERT_NE (app.settle (p.windowManager, 1.0f, screen), nullptr);
-    auto& c = app.editor->content;
-    uitest::MenuCapture menus;
-    uitest::Mouse mouse (c);
-    const auto choose = [&] (int percent)
-    {
-        mouse.click (mouse.centreOf (c.sizeChip));
-        menus.choose (percent);
-    };
+    SizeMenu size (app);
+    const auto choose = [&] (int percent) { size.choose (percent); };
 
     // The smaller step, and the window in the screen's bottom right corner.
     const auto f = app.frame;
@@ -264,14 +273,59 @@ INSTANTIATE_TEST_SUITE_P (SmallScreens, StandaloneWindowPlaceGrowth,
                                    + std::to_string (info.param.from) + "_to_" + std::to_string (info.param.to);
                           });
 
+TEST (StandaloneWindowLateNotices, AStepPastTheScreensEdgeGoesStraightInsideThoughANoticeFromBeforeComesLate)
+{
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnPrivateDisplay ({}, 1366, 768);
+
+    // A window manager that carries out what the window asks a moment later, and meanwhile sends it a
+    // notice of where it still stands: JUCE reads the window's place and size from the server as it
+    // is when a notice comes, so for that moment the window is, for the app, as it was before.
+    uitest::SmallWindowManager manager (uitest::SmallWindowManager::Way::answersLate, 0);
+    ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning)) << "the window manager did not start";
+    App app (1.0f);
+    ASSERT_NE (app.editor, nullptr);
+    SizeMenu size (app);
+    const auto choose = [&] (int percent) { size.choose (percent); };
+    const auto stands = [&] (const R& at)
+    {
+        return uitest::waitFor ([&] { return uitest::windowArea (*app.window) == at && app.window->getBounds() == at; });
+    };
+
+    // 75 % in the screen's bottom right corner, put there by the app itself; then 85 %, which reaches
+    // past both edges and goes inside, 1366 - 1090 = 276 columns in and 768 - 738 = 30 rows down.
+    const R corner75 (404, 110, 962, 658), corner85 (276, 30, 1090, 738);
+    ASSERT_TRUE (uitest::waitFor ([&] { return ! uitest::windowArea (*app.window).isEmpty(); }));
+    choose (75);
+    ASSERT_TRUE (uitest::waitFor ([&] { return app.editorIs (stepOf (75)) && uitest::windowArea (*app.window).getWidth() == 962; }));
+    app.window->setTopLeftPosition (corner75.getPosition());
+    ASSERT_TRUE (stands (corner75)) << uitest::windowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
+    uitest::pumpMessages (1000);
+
+    uitest::FrameTrail trail (*app.window);
+    choose (85);
+    EXPECT_TRUE (stands (corner85)) << uitest::windowArea (*app.window).toString() << ", for the app " << app.window->getBounds().toString();
+    uitest::pumpMessages (1000);
+    EXPECT_TRUE (app.editorIs (stepOf (85))) << app.editor->getWidth() << " x " << app.editor->getHeight();
+    EXPECT_EQ (trail.places(), (std::vector { corner75.getPosition(), corner85.getPosition() }));
+}
+
 namespace
 {
-    // A desktop with a panel, under openbox, which announces the screen less the panel as its work
-    // area; the panel is on the first desktop only.
-    struct Panel
+    // A desktop with panels, under openbox, which announces the screen less the panels as its work
+    // area. Panels are on every desktop, as they ask to be, unless said otherwise: one on the first
+    // desktop only is not there on the second.
+    struct Bar
     {
         uitest::Edge edge;
         int thickness;
+        uitest::PanelKind kind = uitest::PanelKind::sticky;
+    };
+
+    struct Panel
+    {
+        const char* name;
+        std::vector<Bar> bars;
         int desktop;      // the desktop shown when the app starts
         R workArea;       // what openbox announces for the first desktop
         R window;         // where the window opens (openbox adds no frame to it)
@@ -279,11 +333,7 @@ namespace
         bool crashed = false;   // openbox ended before the app starts, its last word left on the root window
     };
 
-    void PrintTo (const Panel& p, std::ostream* os)
-    {
-        *os << (p.edge == uitest::Edge::top ? "top" : "bottom") << " panel of " << p.thickness << ", desktop " << p.desktop + 1
-            << (p.crashed ? ", openbox gone" : "");
-    }
+    void PrintTo (const Panel& p, std::ostream* os) { *os << p.name; }
 
     class StandaloneWindowPanel : public ::testing::TestWithParam<Panel>
     {
@@ -296,11 +346,12 @@ TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
     if (! uitest::onPrivateDisplay())
         return uitest::runOnPrivateDisplay ({}, 1366, 768);
 
-    // The panel is on the screen before openbox starts, which takes it in with the other windows it
-    // finds. (Openbox 3.6 reads the events waiting while it starts into a queue of its own, which its
-    // loop looks at only when the next event arrives: a panel mapped then may wait unmanaged for as
-    // long as nothing else happens on the display.)
-    uitest::showPanel (p.edge, p.thickness);
+    // The panels are on the screen before openbox starts, which takes them in with the other windows
+    // it finds. (Openbox 3.6 reads the events waiting while it starts into a queue of its own, which
+    // its loop looks at only when the next event arrives: a panel mapped then may wait unmanaged for
+    // as long as nothing else happens on the display.)
+    for (const auto& bar : p.bars)
+        uitest::showPanel (bar.edge, bar.thickness, {}, bar.kind);
     ASSERT_TRUE (uitest::startWindowManager ("openbox"));
     ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
     ASSERT_TRUE (uitest::waitFor ([&] { return uitest::firstDesktopWorkArea() == p.workArea; }))
@@ -333,18 +384,19 @@ TEST_P (StandaloneWindowPanel, OpensWholeInsideTheWorkAreaOfTheDesktopShown)
 
 // 75 % is 962 x 658 and 85 % 1090 x 738: the 736 rows below a 32-row panel or the 728 above a 40-row
 // one hold only the smaller, centred in them; a desktop without the panel holds the larger, and so
-// does the whole screen once openbox has gone.
-INSTANTIATE_TEST_SUITE_P (Desktops, StandaloneWindowPanel,
-                          ::testing::Values (Panel { uitest::Edge::top, 32, 0, R (0, 32, 1366, 736), R (202, 71, 962, 658), 75 },
-                                             Panel { uitest::Edge::bottom, 40, 0, R (0, 0, 1366, 728), R (202, 35, 962, 658), 75 },
-                                             Panel { uitest::Edge::top, 32, 1, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85 },
-                                             Panel { uitest::Edge::top, 32, 0, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85, true }),
-                          [] (const auto& info)
-                          {
-                              return std::string (info.param.edge == uitest::Edge::top ? "Top" : "Bottom")
-                                   + std::to_string (info.param.thickness) + "_desktop" + std::to_string (info.param.desktop + 1)
-                                   + (info.param.crashed ? "_openboxGone" : "");
-                          });
+// does the whole screen once openbox has gone. A dock of 60 columns at the left and a bar of 40 rows
+// at the bottom that name no span leave 1306 x 728 at 60,0, the smaller centred in it.
+INSTANTIATE_TEST_SUITE_P (
+    Desktops, StandaloneWindowPanel,
+    ::testing::Values (Panel { "Top32_desktop1", { { uitest::Edge::top, 32 } }, 0, R (0, 32, 1366, 736), R (202, 71, 962, 658), 75 },
+                       Panel { "Bottom40_desktop1", { { uitest::Edge::bottom, 40 } }, 0, R (0, 0, 1366, 728), R (202, 35, 962, 658), 75 },
+                       Panel { "Top32_desktop2", { { uitest::Edge::top, 32, uitest::PanelKind::oneDesktop } }, 1,
+                               R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85 },
+                       Panel { "Top32_desktop1_openboxGone", { { uitest::Edge::top, 32 } }, 0, R (0, 32, 1366, 736), R (138, 15, 1090, 738), 85, true },
+                       Panel { "Left60_Bottom40_oldStruts_desktop1",
+                               { { uitest::Edge::left, 60, uitest::PanelKind::oldStrut }, { uitest::Edge::bottom, 40, uitest::PanelKind::oldStrut } },
+                               0, R (60, 0, 1306, 728), R (232, 35, 962, 658), 75 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (StandaloneWindowStarts, UnderTwmTheSameSettingsOpenAtTheSamePlace)
 {
@@ -437,6 +489,14 @@ TEST_P (StandaloneWindowSmallManager, TheFrameCountsUntilItCanNoLongerComeAndThe
     EXPECT_EQ (uitest::windowArea (*app.window), R (p.framed.getX(), p.framed.getY() + p.title, p.framed.getWidth(),
                                                      p.framed.getHeight() - p.title));
     EXPECT_TRUE (app.editorIs (stepOf (p.percent))) << app.editor->getWidth() << " x " << app.editor->getHeight();
+
+    // Never framed, the window opened where it fits and needs no other place: once shown, it asks for
+    // none. One asked for before the app has heard of the manager's move would undo that move, and
+    // how long the app takes to hear of it depends on how fast it starts.
+    if (p.way == uitest::SmallWindowManager::Way::movesUnframed)
+    {
+        EXPECT_EQ (manager.requestsSinceMapped(), 0);
+    }
 }
 
 // 85 % is 1090 x 738, centred at 138,15. With a title of 30 rows the framed window is 768 rows, the

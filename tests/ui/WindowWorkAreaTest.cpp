@@ -82,6 +82,31 @@ TEST (WindowWorkArea, EachMonitorsOwnAreaFromWhatTheWindowManagerSays)
     }
 }
 
+TEST (WindowWorkArea, TheMonitorAWindowIsOnIsTheOneItLiesMostOnElseTheNearest)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<R> monitors;
+        R window;
+        int monitor;
+    };
+    const std::vector<R> threeInARow { R (0, 0, 1366, 768), R (1366, 0, 1920, 1080), R (3286, 0, 1920, 1080) };
+    const Case cases[] {
+        { "whole on the second", laptopLeft, R (1466, 40, 1282, 858), 1 },
+        { "across both, mostly on the first", laptopLeft, R (200, 40, 1316, 700), 0 },
+        { "across both, more on the second", laptopLeft, R (1000, 40, 1282, 700), 1 },
+        // The second monitor gone, the window where it was: off every monitor left.
+        { "beyond the right edge, level with the laptop", laptopAlone, R (2300, 150, 1282, 858), 0 },
+        // Off the screen, 200 columns past the third of three monitors in a row.
+        { "beyond the third, nearer it than the others", threeInARow, R (5406, 100, 800, 600), 2 },
+        { "below the first, nearer it than the second", laptopLeft, R (100, 1200, 800, 600), 0 },
+        { "no monitors", {}, R (0, 0, 100, 100), -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (nib::ui::monitorOf (c.monitors, c.window), c.monitor) << c.what;
+}
+
 namespace
 {
     // A desk of two monitors under openbox, with a 30-row panel at the bottom of some (a dock window
@@ -95,6 +120,7 @@ namespace
         std::vector<R> panelsOn;
         R openboxArea;                    // what openbox announces
         std::optional<R> announced;       // announced in its place, as xfwm4, icewm and fluxbox do
+        std::vector<R> published;         // each monitor's own area, as a manager that works them out publishes them
         R primaryArea, otherArea;         // each monitor's own work area
         R opened;                         // the window on the primary monitor
         juce::Point<int> movedTo;         // its own corner, moved by the user
@@ -128,6 +154,8 @@ TEST_P (StandaloneWindowTwoMonitors, MovedToTheOtherMonitorItOpensThereWholeOver
         uitest::announceWorkArea (*p.announced);
         ASSERT_EQ (uitest::firstDesktopWorkArea(), *p.announced);
     }
+    if (! p.published.empty())
+        uitest::publishWorkAreas (p.published);
 
     // Opened with the settings each close stores the window's place in: at the largest step that fits
     // the monitor's area, where expected.
@@ -166,17 +194,155 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         // 1366 x 738 holds 85 %, centred; 1920 x 1050 holds 100 % where the user put it.
         Desk { "laptop left, a panel at the bottom of both", uitest::TwoMonitors::laptopLeft, laptopLeft, R (0, 0, 3286, 738),
-               std::nullopt, R (0, 0, 1366, 738), R (1366, 0, 1920, 1050), R (138, 0, 1090, 738), { 1466, 40 },
+               std::nullopt, {}, R (0, 0, 1366, 738), R (1366, 0, 1920, 1050), R (138, 0, 1090, 738), { 1466, 40 },
                R (1466, 40, 1282, 858) },
+        // The manager's own areas over the panels': 1366 x 700 holds 75 %, centred; 1920 x 900 from
+        // row 100 holds 100 %, moved down into it.
+        Desk { "laptop left, a panel at the bottom of both, each monitor's area published", uitest::TwoMonitors::laptopLeft,
+               laptopLeft, R (0, 0, 3286, 738), std::nullopt, { R (0, 0, 1366, 700), R (1366, 100, 1920, 900) }, R (0, 0, 1366, 700),
+               R (1366, 100, 1920, 900), R (202, 21, 962, 658), { 1466, 40 }, R (1466, 100, 1282, 858) },
         // 1920 x 1080 holds 100 %, centred; 1366 x 738 holds 85 %, moved up above the panel.
         Desk { "laptop right, a panel at its bottom", uitest::TwoMonitors::laptopRight, { laptopRight[1] }, R (0, 0, 3286, 738),
-               std::nullopt, R (0, 0, 1920, 1080), R (1920, 0, 1366, 738), R (319, 111, 1282, 858), { 1990, 40 },
+               std::nullopt, {}, R (0, 0, 1920, 1080), R (1920, 0, 1366, 738), R (319, 111, 1282, 858), { 1990, 40 },
                R (1990, 0, 1090, 738) },
         Desk { "laptop right, a panel at its bottom left out of the announced area", uitest::TwoMonitors::laptopRight,
-               { laptopRight[1] }, R (0, 0, 3286, 738), R (0, 0, 3286, 1080), R (0, 0, 1920, 1080), R (1920, 0, 1366, 738),
+               { laptopRight[1] }, R (0, 0, 3286, 738), R (0, 0, 3286, 1080), {}, R (0, 0, 1920, 1080), R (1920, 0, 1366, 738),
                R (319, 111, 1282, 858), { 1990, 40 }, R (1990, 0, 1090, 738) }),
     [] (const auto& info)
     {
         return std::string (info.param.monitors == uitest::TwoMonitors::laptopLeft ? "LaptopLeft" : "LaptopRight")
-             + (info.param.panelsOn.size() > 1 ? "_PanelsOnBoth" : "_PanelOnLaptop") + (info.param.announced ? "_LeftOut" : "");
+             + (info.param.panelsOn.size() > 1 ? "_PanelsOnBoth" : "_PanelOnLaptop") + (info.param.announced ? "_LeftOut" : "")
+             + (info.param.published.empty() ? "" : "_AreasPublished");
     });
+
+namespace
+{
+    // The monitors change under the running app, on the desk of a 1366 x 768 laptop with a 1920 x 1080
+    // monitor to its right, where the user left the window when it last closed (its own corner at
+    // 1466,40, at 100 %): the monitor is turned off, or goes to 1280 x 720, or is turned off and on
+    // again. Panels, where there are, are at the bottom of each monitor, 30 rows, and follow the
+    // monitors as panels do.
+    enum class Change { off, on, to1280x720 };
+
+    struct MonitorChange
+    {
+        const char* name;
+        const char* windowManager;               // openbox, "small" (the test's own, framing the window
+                                                 // under a title of 20 rows), or none
+        bool panels;
+        std::vector<Change> changes;
+        std::optional<juce::Point<int>> untold;  // where the manager has moved the frame without telling the window
+        R ends;                                  // the framed window once the manager and the app have done
+    };
+
+    void PrintTo (const MonitorChange& m, std::ostream* os) { *os << m.name; }
+
+    class StandaloneWindowMonitorChange : public ::testing::TestWithParam<MonitorChange>
+    {
+    };
+
+    const R laptop = laptopLeft[0];
+}
+
+TEST_P (StandaloneWindowMonitorChange, TheWindowEndsWholeOnAMonitorThatIsStillThere)
+{
+    const auto& p = GetParam();
+    if (! uitest::onPrivateDisplay())
+        return uitest::runOnTwoMonitors (uitest::TwoMonitors::laptopLeft, {});
+
+    const juce::String manager (p.windowManager);
+    std::vector<unsigned long> panels;
+    if (p.panels)
+        for (const auto& monitor : laptopLeft)
+            panels.push_back (uitest::showPanel (uitest::Edge::bottom, 30, monitor));
+    std::unique_ptr<uitest::SmallWindowManager> small;
+    if (manager == "small")
+    {
+        small = std::make_unique<uitest::SmallWindowManager> (uitest::SmallWindowManager::Way::framesAtOnce, 20);
+    }
+    else if (manager.isNotEmpty())
+    {
+        ASSERT_TRUE (uitest::startWindowManager (manager));
+    }
+    if (manager.isNotEmpty())
+    {
+        ASSERT_TRUE (uitest::waitFor (uitest::windowManagerRunning, 20000)) << "the window manager did not start";
+    }
+    if (p.panels)
+    {
+        ASSERT_TRUE (uitest::waitFor ([&] { return uitest::firstDesktopWorkArea() == R (0, 0, 3286, 738); }))
+            << "openbox announces " << uitest::firstDesktopWorkArea().toString();
+    }
+
+    juce::PropertySet settings;
+    settings.setValue ("windowX", 1466);
+    settings.setValue ("windowY", 40);
+    juce::Point<int> movedTo;
+    {
+        uitest::StandaloneApp app (settings);
+        ASSERT_NE (app.editor, nullptr);
+        const R monitorArea (1366, 0, 1920, p.panels ? 1050 : 1080);
+        ASSERT_NE (app.settle (manager == "small" ? "small" : "", 1.0f, monitorArea), nullptr);
+        ASSERT_TRUE (uitest::waitFor ([&] { return uitest::windowArea (*app.window) == R (1466, 40, 1282, 858); }))
+            << uitest::windowArea (*app.window).toString();
+        if (p.untold.has_value())
+        {
+            uitest::moveFrameUntold (*app.window, p.untold->x, p.untold->y);
+            ASSERT_TRUE (uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window).getPosition() == *p.untold; }));
+        }
+
+        uitest::ServerHoldSpy spy;
+        for (const auto change : p.changes)
+        {
+            // The change, then the panels on the monitors as they now are (tint2 follows them so).
+            const auto monitor = change == Change::to1280x720 ? R (1366, 0, 1280, 720) : laptopLeft[1];
+            ASSERT_TRUE (uitest::runXrandr (change == Change::off          ? juce::StringArray { "--output", "DUMMY1", "--off" }
+                                            : change == Change::on         ? juce::StringArray { "--output", "DUMMY1", "--auto", "--right-of", "DUMMY0" }
+                                                                           : juce::StringArray { "--output", "DUMMY1", "--mode", "1280x720" }));
+            if (p.panels)
+            {
+                uitest::placePanel (panels[0], uitest::Edge::bottom, 30, laptop);
+                if (change != Change::off)
+                    uitest::placePanel (panels[1], uitest::Edge::bottom, 30, monitor);
+            }
+            uitest::pumpMessages (500);
+        }
+
+        // Whole on a monitor that is still there, at the size that fits, and where the X server has it
+        // for the app too.
+        uitest::waitFor ([&] { return uitest::framedWindowArea (*app.window) == p.ends; });
+        uitest::pumpMessages (1000);
+        EXPECT_EQ (uitest::framedWindowArea (*app.window), p.ends);
+        EXPECT_EQ (app.window->getPosition(), uitest::windowArea (*app.window).getPosition());
+        EXPECT_EQ (app.editor->getWidth() + 2, p.ends.getWidth()) << "the scale shown";
+        EXPECT_EQ (spy.askedBeyondTheChange(), juce::StringArray());
+
+        // A move that leaves part of the window off the screen stands.
+        movedTo = { laptop.getRight() - 500, 20 + (manager == "small" ? 20 : 0) };
+        uitest::requestWindowMove (*app.window, movedTo.x, movedTo.y);
+        ASSERT_TRUE (uitest::waitFor ([&] { return app.window->getPosition() == movedTo; }))
+            << "for the app " << app.window->getPosition().toString() << ", on the server " << uitest::windowArea (*app.window).toString();
+        uitest::pumpMessages (1500);
+        EXPECT_EQ (uitest::windowArea (*app.window).getPosition(), movedTo);
+    }
+    // Closing stores where the window is.
+    EXPECT_EQ (juce::Point<int> (settings.getIntValue ("windowX"), settings.getIntValue ("windowY")), movedTo);
+}
+
+// Openbox adds no frame; the test's own manager adds a title of 20 rows. At 100 % the window is
+// 1282 x 858, at 85 % 1090 x 738, at 75 % 962 x 658. The laptop alone holds 85 % (738 rows above its
+// panel, 768 without): moved in as little as it takes, 1366 - 1090 = 276 columns in, and 0 or
+// 768 - 738 = 30 rows down. With the test's manager the framed window is 758 rows and fits at 0,0,
+// where it was moved. The monitor at 1280 x 720 holds 75 % above its panel (690 rows): from 40 rows
+// down to 690 - 658 = 32. Turned off and on again, the monitor gets the window back no more.
+INSTANTIATE_TEST_SUITE_P (
+    Desks, StandaloneWindowMonitorChange,
+    ::testing::Values (MonitorChange { "Openbox_MonitorOff", "openbox", true, { Change::off }, std::nullopt, R (276, 0, 1090, 738) },
+                       MonitorChange { "Openbox_MonitorTo1280x720", "openbox", true, { Change::to1280x720 }, std::nullopt,
+                                       R (1466, 32, 962, 658) },
+                       MonitorChange { "Openbox_MonitorOffAndOnAgain", "openbox", true, { Change::off, Change::on }, std::nullopt,
+                                       R (276, 0, 1090, 738) },
+                       MonitorChange { "NoWindowManager_MonitorOff", "", false, { Change::off }, std::nullopt, R (276, 30, 1090, 738) },
+                       MonitorChange { "ManagerMovedItUntold_MonitorOff", "small", false, { Change::off }, juce::Point<int> (0, 0),
+                                       R (0, 0, 1090, 758) }),
+    [] (const auto& info) { return std::string (info.param.name); });
