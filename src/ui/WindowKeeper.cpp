@@ -411,9 +411,16 @@ void WindowKeeper::componentBeingDeleted (juce::Component& window)
 void WindowKeeper::choose (float scale)
 {
     takenScale = scale;
-    settlingAt.reset();
     if (heldWindow == nullptr)
+    {
+        settlingAt.reset();
         return showScale (scale);
+    }
+
+    // The window manager's frame, if it has framed the window since the last tick: placed without it,
+    // the window would go where its frame reaches past the work area, and again once the tick reads it.
+    watchFrame();
+    settlingAt.reset();
 
     // The window keeps its place where the new size fits there, else moves back inside.
     if (const auto p = placement (false, readDesk()))
