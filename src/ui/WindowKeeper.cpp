@@ -282,10 +282,27 @@ void WindowKeeper::settle()
 
 void WindowKeeper::followMonitors()
 {
-    if (desktop == nullptr)
-        desktop = std::make_unique<DesktopWatch>();
     const auto now = juce::Time::getMillisecondCounter();
-    const auto heard = desktop->heard();
+    bool changedUnheard = false;
+    if (desktop == nullptr)
+    {
+        // A change made before the watch listened (a monitor turned off as the app started) sends no
+        // notice it hears: the monitors as JUCE found them are compared with the monitors now.
+        desktop = std::make_unique<DesktopWatch>();
+        auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        const auto areas = [&displays]
+        {
+            std::vector<juce::Rectangle<int>> r;
+            for (const auto& d : displays.displays)
+                r.push_back (d.totalArea);
+            return r;
+        };
+        const auto found = areas();
+        displays.refresh();
+        changedUnheard = areas() != found;
+    }
+    auto heard = desktop->heard();
+    heard.monitors = heard.monitors || changedUnheard;
     if (heard.monitors)
         followEnd = now + kFollowMonitorsMs;
     if (heard.monitors || (heard.workArea && followEnd.has_value() && ! reached (now, *followEnd)))
